@@ -1,0 +1,15 @@
+# Warnings for the project's own targets. No fast-math anywhere: the signal
+# code's non-finite guards (std::isfinite) must survive optimisation.
+add_library(zt_warnings INTERFACE)
+target_compile_options(zt_warnings INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wshadow -Wno-unused-parameter>
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-fast-math>)
+
+# Sanitizer builds: -DZT_SANITIZE=ON adds AddressSanitizer and
+# UndefinedBehaviorSanitizer to every target configured after this point.
+option(ZT_SANITIZE "Build with ASan and UBSan" OFF)
+if(ZT_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
