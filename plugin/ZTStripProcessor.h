@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// Where the user's startup default lives; nothing is created on disk.
+juce::File getStartupDefaultFile();
+
+class ZTStripProcessor : public juce::AudioProcessor
+{
+public:
+    ZTStripProcessor();
+    ~ZTStripProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock; // single precision only: the double overload stays JUCE's
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    // Window scale shared by the editor and the host state.
+    std::atomic<float> guiScale { 1.0f };
+    std::atomic<float> restoredGuiScale { 1.0f };
+    std::atomic<bool> guiScaleUserSet { false };
+
+    // Written once per processed block by the audio thread, read by the editor.
+    std::atomic<float> compGainReductionDb { 0.0f };
+    std::atomic<float> gateGainReductionDb { 0.0f };
+    std::atomic<float> outputPeakDb { -100.0f };
+
+    juce::AudioParameterFloat* grCompParameter = nullptr;
+    juce::AudioParameterFloat* grGateParameter = nullptr;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTStripProcessor)
+};
