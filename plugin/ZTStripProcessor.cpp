@@ -37,7 +37,7 @@ ZTStripProcessor::ZTStripProcessor()
     const auto startupDefault = getStartupDefaultFile();
     if (startupDefault.existsAsFile())
         if (auto xml = juce::parseXML (startupDefault))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+            replaceParameterTree (juce::ValueTree::fromXml (*xml));
 }
 
 ZTStripProcessor::~ZTStripProcessor() = default;
@@ -85,6 +85,25 @@ void ZTStripProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto scale = static_cast<float> (static_cast<double> (tree.getProperty ("guiScale", 1.0)));
     restoredGuiScale = clampRestoredScale (scale);
     guiScaleUserSet = static_cast<bool> (tree.getProperty ("guiScaleUserSet", false));
+
+    replaceParameterTree (tree);
+}
+
+void ZTStripProcessor::replaceParameterTree (juce::ValueTree tree)
+{
+    // The framework would reset a parameter that the new tree does not name to
+    // its default; a partial document must leave such a parameter as it is.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || tree.getChildWithProperty ("id", ranged->paramID).isValid())
+            continue;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", ranged->paramID, nullptr);
+        child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
 
     valueTreeState.replaceState (tree);
 }

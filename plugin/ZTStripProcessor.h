@@ -32,6 +32,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Makes tree the whole parameter state; parameters it does not name keep
+    // their current values. Used by the host state, the startup default and presets.
+    void replaceParameterTree (juce::ValueTree tree);
+
     juce::AudioProcessorValueTreeState valueTreeState;
 
     // Window scale shared by the editor and the host state.

@@ -1,0 +1,246 @@
+#include "plugin/ParameterLayout.h"
+#include "plugin/ZTStripProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+juce::MemoryBlock stateBlockFromText (const juce::String& xmlText, int lengthAdjust = 0)
+{
+    const auto utf8 = xmlText.toRawUTF8();
+    const auto n = (juce::uint32) std::strlen (utf8);
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) ((int) n + lengthAdjust));
+    block.append (&length, 4);
+    block.append (utf8, n);
+    block.append ("\0", 1);
+    return block;
+}
+
+juce::MemoryBlock stateWithScale (const juce::String& scaleAttribute)
+{
+    return stateBlockFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS " + scaleAttribute
+                               + " guiScaleUserSet=\"1\"><PARAM id=\"lineGain\" value=\"3.5\"/></PARAMS>");
+}
+
+float raw (ZTStripProcessor& p, const char* id)
+{
+    return p.valueTreeState.getRawParameterValue (id)->load();
+}
+
+juce::String snapshotOf (ZTStripProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block.toBase64Encoding() + juce::String (p.restoredGuiScale.load()) + (p.guiScaleUserSet ? "u" : "-");
+}
+
+class StartupDefaultFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { getStartupDefaultFile().deleteFile(); }
+    void TearDown() override { getStartupDefaultFile().getParentDirectory().deleteRecursively(); }
+};
+} // namespace
+
+TEST (ProcessorState, FreshInstanceStartsAtDefaults)
+{
+    ZTStripProcessor p;
+    EXPECT_EQ (p.getName(), "KOV ZT Strip");
+    EXPECT_FLOAT_EQ (p.guiScale, 1.0f);
+    EXPECT_FLOAT_EQ (p.restoredGuiScale, 1.0f);
+    EXPECT_FALSE (p.guiScaleUserSet);
+    EXPECT_FLOAT_EQ (p.compGainReductionDb, 0.0f);
+    EXPECT_FLOAT_EQ (p.gateGainReductionDb, 0.0f);
+    EXPECT_FLOAT_EQ (p.outputPeakDb, -100.0f);
+    EXPECT_NE (p.grCompParameter, nullptr);
+    EXPECT_NE (p.grGateParameter, nullptr);
+}
+
+TEST (ProcessorState, BlockLayoutIsMagicLengthTextAndTerminator)
+{
+    ZTStripProcessor p;
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto n = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (n, block.getSize() - 9);
+    EXPECT_EQ (bytes[8 + n], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), (size_t) n);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 48);
+    EXPECT_EQ (xml->getStringAttribute ("guiScale"), "1.0");
+    EXPECT_EQ (xml->getStringAttribute ("guiScaleUserSet"), "0");
+}
+
+TEST (ProcessorState, RoundTripRestoresEveryParameterAndTheScale)
+{
+    ZTStripProcessor source;
+    for (auto* parameter : source.getParameters())
+        parameter->setValueNotifyingHost (0.7f);
+    source.guiScale = 1.5f;
+    source.guiScaleUserSet = true;
+
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    ZTStripProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    for (const char* id : ztparams::parameterIds)
+    {
+        EXPECT_FLOAT_EQ (raw (restored, id), raw (source, id)) << id;
+    }
+    EXPECT_FLOAT_EQ (restored.restoredGuiScale, 1.5f);
+    EXPECT_TRUE (restored.guiScaleUserSet);
+    EXPECT_FLOAT_EQ (restored.guiScale, 1.0f); // an open editor keeps its size
+}
+
+TEST (ProcessorState, RestoredScaleIsClampedToItsRange)
+{
+    const std::pair<const char*, float> cases[] { { "", 1.0f }, { "guiScale=\"0.5\"", 1.0f }, { "guiScale=\"1.25\"", 1.25f },
+                                                  { "guiScale=\"3\"", 2.0f }, { "guiScale=\"nan\"", 1.0f },
+                                                  { "guiScale=\"inf\"", 1.0f }, { "guiScale=\"big\"", 1.0f },
+                                                  { "guiScale=\"1e40\"", 1.0f } }; // narrowed to float first: infinite
+    for (auto [attribute, expected] : cases)
+    {
+        ZTStripProcessor p;
+        const auto block = stateWithScale (attribute);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (p.restoredGuiScale, expected) << attribute;
+        EXPECT_TRUE (p.guiScaleUserSet) << attribute;
+        EXPECT_FLOAT_EQ (raw (p, "lineGain"), 3.5f) << attribute;
+    }
+}
+
+TEST (ProcessorState, MalformedBlocksChangeNothing)
+{
+    const auto valid = stateWithScale ("guiScale=\"1.5\"");
+    auto badMagic = valid;
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+    const auto zeroLength = stateWithScale ("guiScale=\"1.5\"").toString().isEmpty() ? valid : stateBlockFromText ("<PARAMS/>", -9);
+    const auto negativeLength = stateBlockFromText ("<PARAMS/>", -100);
+    const auto notXml = stateBlockFromText ("this is not xml");
+
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
+                         { "wrong magic", badMagic }, { "zero length", zeroLength },
+                         { "negative length", negativeLength }, { "not xml", notXml } };
+
+    for (const auto& c : cases)
+    {
+        ZTStripProcessor p;
+        p.getParameters()[1]->setValueNotifyingHost (0.25f);
+        const auto before = snapshotOf (p);
+        p.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (snapshotOf (p), before) << c.name;
+    }
+}
+
+TEST (ProcessorState, LengthBeyondTheDataParsesOnlyWhatIsThere)
+{
+    ZTStripProcessor p;
+    const auto block = stateBlockFromText ("<PARAMS><PARAM id=\"outTrim\" value=\"-4\"/></PARAMS>", 1000);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (raw (p, "outTrim"), -4.0f);
+}
+
+TEST (ProcessorState, PartialTreeChangesOnlyTheParametersItNames)
+{
+    ZTStripProcessor p;
+    p.getParameters()[5]->setValueNotifyingHost (0.9f); // hpfHz
+    const auto hpfBefore = raw (p, "hpfHz");
+    const auto block = stateBlockFromText ("<PARAMS><PARAM id=\"compOn\" value=\"1\"/><PARAM id=\"fader\" value=\"-10\"/></PARAMS>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (raw (p, "compOn"), 1.0f);
+    EXPECT_FLOAT_EQ (raw (p, "fader"), -10.0f);
+    EXPECT_FLOAT_EQ (raw (p, "hpfHz"), hpfBefore);
+}
+
+TEST (ProcessorState, ForeignRootTagIsKeptAndWrittenBack)
+{
+    ZTStripProcessor p;
+    const auto block = stateBlockFromText ("<OTHER><PARAM id=\"phase\" value=\"1\"/></OTHER>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (raw (p, "phase"), 1.0f);
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "OTHER");
+}
+
+TEST (ProcessorLayouts, MainInputMustMatchAMonoOrStereoOutput)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out, side; bool accepted; };
+    const Case cases[] { { Set::mono(), Set::mono(), Set::disabled(), true }, { Set::stereo(), Set::stereo(), Set::mono(), true },
+                         { Set::stereo(), Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::mono(), Set::mono(), true },
+                         { Set::mono(), Set::stereo(), Set::disabled(), false }, { Set::disabled(), Set::stereo(), Set::disabled(), false },
+                         { Set::create5point1(), Set::create5point1(), Set::disabled(), false } };
+
+    ZTStripProcessor p;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.inputBuses.add (c.side);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F (StartupDefaultFile, LivesUnderTheTemporaryHome)
+{
+    EXPECT_TRUE (getStartupDefaultFile().isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+    EXPECT_EQ (getStartupDefaultFile().getFileName(), "startup-default.xml");
+    EXPECT_EQ (getStartupDefaultFile().getParentDirectory().getFileName(), "ZO Revarov");
+}
+
+TEST_F (StartupDefaultFile, IsLoadedAtConstructionWithoutItsScale)
+{
+    const auto file = getStartupDefaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::XmlElement root ("PARAMS");
+    root.setAttribute ("guiScale", 1.75);
+    root.setAttribute ("guiScaleUserSet", true);
+    auto* child = root.createNewChildElement ("PARAM");
+    child->setAttribute ("id", "compThr");
+    child->setAttribute ("value", -4.0);
+    ASSERT_TRUE (root.writeTo (file));
+
+    ZTStripProcessor p;
+    EXPECT_FLOAT_EQ (raw (p, "compThr"), -4.0f);
+    EXPECT_FLOAT_EQ (p.restoredGuiScale, 1.0f);
+    EXPECT_FALSE (p.guiScaleUserSet);
+}
+
+TEST_F (StartupDefaultFile, UnusableFilesLeaveTheDefaults)
+{
+    const auto file = getStartupDefaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    ASSERT_TRUE (file.replaceWithText ("not xml at all"));
+    {
+        ZTStripProcessor p;
+        EXPECT_FLOAT_EQ (raw (p, "compThr"), 20.0f);
+    }
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory()); // a folder of that name
+    ZTStripProcessor p;
+    EXPECT_FLOAT_EQ (raw (p, "compThr"), 20.0f);
+}

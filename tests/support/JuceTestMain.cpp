@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+// gtest entry for tests that use the framework: the message manager and the
+// font and graphics subsystems must exist before any component or parameter.
+// HOME and the XDG folders point at a fresh temporary folder first, so that no
+// test can read or write the real user's settings, presets or startup default.
+int main (int argc, char** argv)
+{
+    char pattern[] = "/tmp/zt-test-home-XXXXXX";
+    if (const char* home = mkdtemp (pattern))
+    {
+        setenv ("HOME", home, 1);
+        setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
+        setenv ("XDG_DATA_HOME", (std::string (home) + "/.local/share").c_str(), 1);
+    }
+
+    testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const int result = RUN_ALL_TESTS();
+
+    if (const char* home = std::getenv ("HOME"))
+        juce::File (home).deleteRecursively();
+
+    return result;
+}
