@@ -1,0 +1,297 @@
+#include "HostedPlugin.h"
+
+#include <cmath>
+
+namespace zthost
+{
+namespace
+{
+constexpr auto hostStateTag = "VST3PluginState";
+constexpr auto componentStateTag = "IComponent";
+
+// JUCE's VST3 client numbers a parameter by the hash of its ID, kept
+// positive for hosts that read the number as signed.
+juce::String vst3ParameterNumber (const juce::String& id)
+{
+    return juce::String (static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu);
+}
+} // namespace
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "no plug-in bundle at " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    if (instance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "the plug-in in " + bundle.getFullPathName() + " could not be created";
+        return nullptr;
+    }
+
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance), *types[0]));
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::createSibling (juce::String& error) const
+{
+    juce::VST3PluginFormat format;
+    auto sibling = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    if (sibling == nullptr)
+        return nullptr;
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (sibling), description));
+}
+
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instanceIn, juce::PluginDescription descriptionIn)
+    : instance (std::move (instanceIn))
+    , description (std::move (descriptionIn))
+{
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    release();
+}
+
+juce::AudioProcessor::BusesLayout HostedPlugin::makeLayout (int mainChannels, bool sideChain)
+{
+    const auto main = juce::AudioChannelSet::canonicalChannelSet (mainChannels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (main);
+    layout.inputBuses.add (sideChain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (main);
+    return layout;
+}
+
+bool HostedPlugin::setLayout (int mainChannels, bool sideChain)
+{
+    return setLayout (makeLayout (mainChannels, sideChain));
+}
+
+bool HostedPlugin::setLayout (const juce::AudioProcessor::BusesLayout& layout)
+{
+    jassert (! prepared);
+    return instance->setBusesLayout (layout);
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& id) const
+{
+    const auto number = vst3ParameterNumber (id);
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == number)
+                return parameter;
+    return nullptr;
+}
+
+juce::String HostedPlugin::getParameterID (const juce::AudioProcessorParameter& parameter, const juce::StringArray& knownIds)
+{
+    if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        for (const auto& id : knownIds)
+            if (vst3ParameterNumber (id) == hosted->getParameterID())
+                return id;
+    return {};
+}
+
+ParameterRange HostedPlugin::getRange (const juce::AudioProcessorParameter& parameter) const
+{
+    ParameterRange range;
+    range.discrete = parameter.isDiscrete();
+    if (range.discrete)
+    {
+        range.steps = parameter.getNumSteps();
+        range.minimum = 0.0;
+        range.maximum = range.steps - 1;
+    }
+    else
+    {
+        // The plug-in's texts are its values in parameter units.
+        range.minimum = parameter.getText (0.0f, 64).getDoubleValue();
+        range.maximum = parameter.getText (1.0f, 64).getDoubleValue();
+    }
+    return range;
+}
+
+bool HostedPlugin::setParameter (const juce::String& id, double value, juce::String& error)
+{
+    auto* parameter = findParameter (id);
+    if (parameter == nullptr)
+    {
+        error = "unknown parameter ID \"" + id + "\"";
+        return false;
+    }
+    if (! parameter->isAutomatable())
+    {
+        error = "parameter \"" + id + "\" is a read-only meter";
+        return false;
+    }
+    if (! std::isfinite (value))
+    {
+        error = "value for \"" + id + "\" is not a number";
+        return false;
+    }
+
+    const auto range = getRange (*parameter);
+    float normalised = 0.0f;
+    if (range.discrete)
+    {
+        if (value != std::floor (value) || value < range.minimum || value > range.maximum)
+        {
+            error = "value " + juce::String (value) + " for \"" + id + "\" is not one of 0 .. " + juce::String (range.steps - 1);
+            return false;
+        }
+        normalised = range.steps > 1 ? static_cast<float> (value / (range.steps - 1)) : 0.0f;
+    }
+    else
+    {
+        // The range ends come from two-decimal texts: allow their rounding.
+        constexpr double textRounding = 0.005;
+        if (value < range.minimum - textRounding || value > range.maximum + textRounding)
+        {
+            error = "value " + juce::String (value) + " for \"" + id + "\" is outside " + juce::String (range.minimum, 2)
+                    + " .. " + juce::String (range.maximum, 2);
+            return false;
+        }
+        normalised = parameter->getValueForText (juce::String (value, 9));
+    }
+
+    parameter->setValueNotifyingHost (normalised);
+    return true;
+}
+
+double HostedPlugin::getParameterValue (const juce::String& id) const
+{
+    auto* parameter = findParameter (id);
+    if (parameter == nullptr)
+        return 0.0;
+    const auto range = getRange (*parameter);
+    if (range.discrete)
+        return std::round (parameter->getValue() * (range.steps - 1));
+    return parameter->getCurrentValueAsText().getDoubleValue();
+}
+
+void HostedPlugin::prepare (double sampleRate, int blockSize)
+{
+    release();
+    maxBlockSize = blockSize;
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    blockBuffer.setSize (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), blockSize);
+    prepared = true;
+}
+
+void HostedPlugin::release()
+{
+    if (prepared)
+        instance->releaseResources();
+    prepared = false;
+}
+
+void HostedPlugin::process (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* key,
+                            const std::function<void (int)>& progress)
+{
+    jassert (prepared);
+    const int mainChannels = instance->getMainBusNumInputChannels();
+    const int inputs = instance->getTotalNumInputChannels();
+    const bool keyBus = inputs > mainChannels;
+    jassert (main.getNumChannels() == mainChannels);
+
+    for (int start = 0; start < main.getNumSamples(); start += maxBlockSize)
+    {
+        const int n = juce::jmin (maxBlockSize, main.getNumSamples() - start);
+        juce::AudioBuffer<float> block (blockBuffer.getArrayOfWritePointers(), blockBuffer.getNumChannels(), n);
+        block.clear();
+
+        for (int ch = 0; ch < mainChannels; ++ch)
+            block.copyFrom (ch, 0, main, ch, start, n);
+        if (keyBus && key != nullptr)
+            block.copyFrom (mainChannels, 0, *key, 0, start, n);
+
+        midi.clear();
+        instance->processBlock (block, midi);
+
+        for (int ch = 0; ch < mainChannels; ++ch)
+            main.copyFrom (ch, start, block, ch, 0, n);
+
+        if (progress)
+            progress (start + n);
+    }
+}
+
+juce::MemoryBlock HostedPlugin::getState()
+{
+    juce::MemoryBlock block;
+    instance->getStateInformation (block);
+    return block;
+}
+
+bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
+    if (xml == nullptr)
+    {
+        error = "not a JUCE binary state block";
+        return false;
+    }
+
+    if (xml->hasTagName (hostStateTag))
+    {
+        if (xml->getChildByName (componentStateTag) == nullptr)
+        {
+            error = "host state block without the plug-in's state";
+            return false;
+        }
+        instance->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        return true;
+    }
+
+    const auto wrapped = makeHostState (*xml);
+    instance->setStateInformation (wrapped.getData(), static_cast<int> (wrapped.getSize()));
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    if (xml == nullptr || ! xml->hasTagName (hostStateTag))
+        return nullptr;
+
+    auto* component = xml->getChildByName (componentStateTag);
+    if (component == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock componentState;
+    if (! componentState.fromBase64Encoding (component->getAllSubText()))
+        return nullptr;
+
+    // The plug-in's block comes first; JUCE's client appends its private data.
+    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), static_cast<int> (componentState.getSize()));
+}
+
+juce::MemoryBlock HostedPlugin::makeHostState (const juce::XmlElement& pluginState)
+{
+    juce::MemoryBlock componentState;
+    juce::AudioProcessor::copyXmlToBinary (pluginState, componentState);
+
+    juce::XmlElement head (hostStateTag);
+    head.createNewChildElement (componentStateTag)->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (head, block);
+    return block;
+}
+
+} // namespace zthost
