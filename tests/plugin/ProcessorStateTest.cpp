@@ -244,3 +244,43 @@ TEST_F (StartupDefaultFile, UnusableFilesLeaveTheDefaults)
     ZTStripProcessor p;
     EXPECT_FLOAT_EQ (raw (p, "compThr"), 20.0f);
 }
+
+TEST (ProcessorState, DamagedBlocksNeverCrashAndOnlyValidOnesApply)
+{
+    ZTStripProcessor source;
+    source.getParameters()[19]->setValueNotifyingHost (0.2f);
+    juce::MemoryBlock valid;
+    source.getStateInformation (valid);
+
+    juce::Random random (20261212);
+    std::vector<juce::MemoryBlock> damaged;
+    for (size_t length = 0; length < valid.getSize(); length += 7)
+        damaged.emplace_back (valid.getData(), length);
+    for (int i = 0; i < 200; ++i)
+    {
+        auto copy = valid;
+        auto* bytes = static_cast<juce::uint8*> (copy.getData());
+        for (int flips = 1 + random.nextInt (4); --flips >= 0;)
+            bytes[random.nextInt ((int) copy.getSize())] ^= (juce::uint8) (1u << random.nextInt (8));
+        damaged.push_back (copy);
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        juce::MemoryBlock noise ((size_t) random.nextInt (300));
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        damaged.push_back (noise);
+    }
+
+    ZTStripProcessor p;
+    for (const auto& block : damaged)
+    {
+        const auto before = snapshotOf (p);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_GE (p.restoredGuiScale.load(), 1.0f);
+        EXPECT_LE (p.restoredGuiScale.load(), 2.0f);
+        if (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) == nullptr)
+        {
+            EXPECT_EQ (snapshotOf (p), before);
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#include "plugin/ZTStripProcessor.h"
+
+#include <cstdlib>
+
+// Any byte string handed to setStateInformation must neither crash nor change
+// the processor unless the framework accepts it as a state block.
+namespace
+{
+juce::MemoryBlock stateOf (ZTStripProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        setenv ("HOME", "/tmp/zt-fuzz-home", 1);
+        setenv ("XDG_CONFIG_HOME", "/tmp/zt-fuzz-home/.config", 1);
+        processor = std::make_unique<ZTStripProcessor>();
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<ZTStripProcessor> processor;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static Fixture fixture;
+    auto& p = *fixture.processor;
+
+    const auto before = stateOf (p);
+    const auto restoredBefore = p.restoredGuiScale.load();
+    const auto userSetBefore = p.guiScaleUserSet.load();
+
+    p.setStateInformation (data, (int) size);
+
+    const auto restored = p.restoredGuiScale.load();
+    if (! (restored >= 1.0f && restored <= 2.0f))
+        std::abort();
+
+    if (juce::AudioProcessor::getXmlFromBinary (data, (int) size) == nullptr)
+        if (stateOf (p) != before || restored != restoredBefore || p.guiScaleUserSet.load() != userSetBefore)
+            std::abort();
+
+    return 0;
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the release build's unit, host and
+# end-to-end tests, the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded libFuzzer run on the host state.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+
+jobs=$(nproc)
+start=$(date +%s)
+
+echo "== Release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build -j"$jobs"
+xvfb-run -a ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Sanitizer build (ASan + UBSan) and unit tests"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_BUILD_BENCH=OFF > /dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    xvfb-run -a ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== Fuzzing the host state reader"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DZT_FUZZ=ON -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF > /dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_state
+mkdir -p build-fuzz/corpus
+./build-fuzz/tests/fuzz/fuzz_state -max_total_time=60 -runs=200000 -rss_limit_mb=4096 build-fuzz/corpus
+
+echo "== All tests passed in $(( $(date +%s) - start )) s"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the plug-in, installs the VST3 bundle into
+# ~/.vst3 (where hosts look) and renders a demonstration through it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZT_COPY_TO_USER_VST3=ON > /dev/null
+cmake --build build -j"$(nproc)" --target ZTStrip_VST3
+
+echo "Installed: $HOME/.vst3/KOV Audio Tessary Vedudod.vst3"
