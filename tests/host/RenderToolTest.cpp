@@ -1,0 +1,200 @@
+#include "HostFixture.h"
+#include "TestSignals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using zthosttest::ScratchFolder;
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output; // stdout or stderr, as asked
+};
+
+// Runs ztrender with the bundle under test, in folder; captures one stream.
+RunResult runTool (const juce::File& folder, juce::StringArray args, bool captureErrors)
+{
+    args.insert (0, zthosttest::renderTool().getFullPathName());
+    if (! args.contains ("--plugin"))
+        args.addArray ({ "--plugin", zthosttest::bundle().getFullPathName() });
+
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess process;
+    const bool started = process.start (args, captureErrors ? juce::ChildProcess::wantStdErr : juce::ChildProcess::wantStdOut);
+    previous.setAsCurrentWorkingDirectory();
+
+    RunResult result;
+    if (! started)
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    result.exitCode = static_cast<int> (process.getExitCode());
+    return result;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+struct WavInfo
+{
+    double rate = 0.0;
+    int channels = 0;
+    juce::int64 length = 0;
+    int bits = 0;
+    bool floatingPoint = false;
+};
+
+WavInfo readWavInfo (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return {};
+    return { reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples,
+             static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData };
+}
+
+juce::StringArray fileNames (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+// Input files for the tool, half a second long.
+struct ToolFolder : ScratchFolder
+{
+    ToolFolder()
+    {
+        using namespace zthost::signals;
+        writeWav (folder.getChildFile ("in.wav"), drums (48000.0, 0.5, 2), 48000.0);
+        writeWav (folder.getChildFile ("key.wav"), sine (48000.0, 0.5, 1, 100.0, -6.0), 48000.0);
+        writeWav (folder.getChildFile ("key44k.wav"), sine (44100.0, 24000.0 / 44100.0, 1, 100.0, -6.0), 44100.0);
+        writeWav (folder.getChildFile ("keyShort.wav"), sine (48000.0, 0.25, 1, 100.0, -6.0), 48000.0);
+        writeWav (folder.getChildFile ("surround.wav"), drums (48000.0, 0.1, 6), 48000.0);
+        folder.getChildFile ("text.wav").replaceWithText ("RIFF? no, just text\n");
+        folder.getChildFile ("folder.wav").createDirectory();
+    }
+};
+} // namespace
+
+TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
+{
+    ToolFolder scratch;
+    const auto before = fileNames (scratch.folder);
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+    };
+    const Case cases[] {
+        { "missing input", { "missing.wav" } },
+        { "input is a folder", { "folder.wav" } },
+        { "input is not WAV", { "text.wav" } },
+        { "six channels", { "surround.wav" } },
+        { "unknown parameter", { "in.wav", "--set", "noSuchId=1" } },
+        { "value above the range", { "in.wav", "--set", "compThr=25" } },
+        { "value below the range", { "in.wav", "--set", "fader=-61" } },
+        { "switch neither 0 nor 1", { "in.wav", "--set", "compOn=2" } },
+        { "choice index out of range", { "in.wav", "--set", "gateMode=3" } },
+        { "meter is read-only", { "in.wav", "--set", "grComp=0.5" } },
+        { "value not a number", { "in.wav", "--set", "compThr=loud" } },
+        { "side chain at another rate", { "in.wav", "--sidechain", "key44k.wav" } },
+        { "side chain of another length", { "in.wav", "--sidechain", "keyShort.wav" } },
+        { "side chain missing", { "in.wav", "--sidechain", "nokey.wav" } },
+        { "side chain not WAV", { "in.wav", "--sidechain", "text.wav" } },
+        { "state file missing", { "in.wav", "--state", "none.state" } },
+        { "state file not a state", { "in.wav", "--state", "text.wav" } },
+        { "no such bundle", { "in.wav", "--plugin", "nowhere.vst3" } },
+        { "bundle holds no plug-in", { "in.wav", "--plugin", "folder.wav" } },
+        { "block size 0", { "in.wav", "--block", "0" } },
+        { "unknown option", { "in.wav", "--louder" } },
+        { "option without its value", { "in.wav", "--block" } },
+        { "no input", { "--block", "64" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto args = c.args;
+        args.addArray ({ "--output", "out.wav", "--save-state", "out.state" });
+        const auto result = runTool (scratch.folder, args, true);
+
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.startsWith ("ztrender: ")) << result.output;
+        EXPECT_EQ (juce::StringArray::fromLines (result.output.trimEnd()).size(), 1) << result.output;
+        EXPECT_EQ (fileNames (scratch.folder), before);
+    }
+
+    // An output whose folder does not exist is refused before any rendering.
+    const auto result = runTool (scratch.folder, { "in.wav", "--output", "no/such/folder/out.wav" }, true);
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_EQ (juce::StringArray::fromLines (result.output.trimEnd()).size(), 1) << result.output;
+    EXPECT_EQ (fileNames (scratch.folder), before);
+}
+
+TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
+{
+    ScratchFolder scratch;
+    const auto result = runTool (scratch.folder,
+                                 { "--generate", "drums", "--seconds", "1.5", "--rate", "44100", "--block", "100", "--output", "drums.wav" },
+                                 false);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto info = readWavInfo (scratch.folder.getChildFile ("drums.wav"));
+    EXPECT_EQ (info.rate, 44100.0);
+    EXPECT_EQ (info.channels, 2);
+    EXPECT_EQ (info.length, 66150);
+    EXPECT_EQ (info.bits, 32);
+    EXPECT_TRUE (info.floatingPoint);
+    for (const auto* line : { "output peak: ", "grComp: ", "grGate: " })
+        EXPECT_TRUE (result.output.contains (line)) << result.output;
+    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "drums.wav" }));
+}
+
+TEST (RenderTool, ASavedStateRendersTheSameFileAgain)
+{
+    ToolFolder scratch;
+    const auto first = runTool (scratch.folder,
+                                { "in.wav", "--sidechain", "key.wav", "--set", "compOn=1", "--set", "compThr=-4", "--set",
+                                  "gateMode=2", "--set", "gateKey=1", "--output", "first.wav", "--save-state", "saved.state" },
+                                false);
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+
+    const auto second = runTool (scratch.folder,
+                                 { "in.wav", "--sidechain", "key.wav", "--state", "saved.state", "--output", "second.wav" }, false);
+    ASSERT_EQ (second.exitCode, 0) << second.output;
+
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (scratch.folder.getChildFile ("first.wav").loadFileAsData (a));
+    ASSERT_TRUE (scratch.folder.getChildFile ("second.wav").loadFileAsData (b));
+    EXPECT_EQ (readWavInfo (scratch.folder.getChildFile ("first.wav")).length, 24000);
+    EXPECT_TRUE (a == b);
+
+    // The state is the one a DAW stores: it loads back with the tool's settings.
+    juce::MemoryBlock state;
+    ASSERT_TRUE (scratch.folder.getChildFile ("saved.state").loadFileAsData (state));
+    const auto tree = zthost::HostedPlugin::extractPluginState (state);
+    ASSERT_NE (tree, nullptr);
+    for (auto* param : tree->getChildIterator())
+        if (param->getStringAttribute ("id") == "compThr")
+        {
+            EXPECT_DOUBLE_EQ (param->getDoubleAttribute ("value"), -4.0);
+        }
+}
