@@ -10,13 +10,13 @@ namespace ztrender
 
 struct RenderOptions
 {
-    juce::File plugin;            // the .vst3 bundle
-    juce::File input;             // WAV to render, or ...
-    juce::String generate;        // ... a generated signal: "drums" or "sine"
-    double seconds = 4.0;         // length of a generated signal
-    double sampleRate = 48000.0;  // rate of a generated signal
-    int channels = 2;             // channels of a generated signal
-    juce::File output;            // WAV to write; nothing is written when empty
+    juce::File plugin;           // the .vst3 bundle
+    juce::File input;            // WAV to render, or ...
+    juce::String generate;       // ... a generated signal: "drums" or "sine"
+    double seconds = 4.0;        // length of a generated signal
+    double sampleRate = 48000.0; // rate of a generated signal
+    int channels = 2;            // channels of a generated signal
+    juce::File output;           // WAV to write; nothing is written when empty
     int blockSize = 512;
     std::vector<std::pair<juce::String, double>> settings; // --set id=value, in order
     juce::File state;

@@ -17,13 +17,13 @@ struct Audio
 
 bool readWav (const juce::File& file, const juce::String& role, Audio& audio, juce::String& error)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         error = role + " " + file.getFullPathName() + " does not exist or is not a file";
         return false;
     }
     auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
+    if (!stream->openedOk())
     {
         error = "cannot read " + role + " " + file.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
         return false;
@@ -51,7 +51,7 @@ bool readWav (const juce::File& file, const juce::String& role, Audio& audio, ju
     const auto channels = static_cast<int> (reader->numChannels);
     audio.sampleRate = reader->sampleRate;
     audio.buffer.setSize (channels, length);
-    if (! reader->read (&audio.buffer, 0, length, 0, true, true))
+    if (!reader->read (&audio.buffer, 0, length, 0, true, true))
     {
         error = "cannot read the audio of " + role + " " + file.getFullPathName();
         return false;
@@ -68,7 +68,7 @@ bool checkOutputTarget (const juce::File& target, const juce::String& role, juce
         error = role + " " + target.getFullPathName() + " is a folder";
         return false;
     }
-    if (! target.getParentDirectory().isDirectory())
+    if (!target.getParentDirectory().isDirectory())
     {
         error = "no folder for " + role + " " + target.getFullPathName();
         return false;
@@ -92,18 +92,18 @@ bool writeFileSafely (const juce::File& target, const std::function<bool (juce::
     juce::TemporaryFile temporary (target);
     {
         juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk())
+        if (!stream.openedOk())
         {
             error = "cannot write " + target.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
             return false;
         }
-        if (! write (stream) || ! stream.getStatus().wasOk())
+        if (!write (stream) || !stream.getStatus().wasOk())
         {
             error = "cannot write " + target.getFullPathName();
             return false;
         }
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
     {
         error = "cannot replace " + target.getFullPathName();
         return false;
@@ -123,7 +123,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
                            ? zthost::signals::drums (options.sampleRate, options.seconds, options.channels)
                            : zthost::signals::sine (options.sampleRate, options.seconds, options.channels, 1000.0, -12.0);
     }
-    else if (! readWav (options.input, "input", input, error))
+    else if (!readWav (options.input, "input", input, error))
         return false;
 
     const int channels = input.buffer.getNumChannels();
@@ -138,7 +138,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     const bool sideChain = options.sideChain != juce::File();
     if (sideChain)
     {
-        if (! readWav (options.sideChain, "side chain", key, error))
+        if (!readWav (options.sideChain, "side chain", key, error))
             return false;
         if (key.sampleRate != input.sampleRate)
         {
@@ -156,7 +156,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     juce::MemoryBlock state;
     if (options.state != juce::File())
     {
-        if (! options.state.existsAsFile() || ! options.state.loadFileAsData (state))
+        if (!options.state.existsAsFile() || !options.state.loadFileAsData (state))
         {
             error = "cannot read state file " + options.state.getFullPathName();
             return false;
@@ -168,29 +168,29 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
         }
     }
 
-    if (! checkOutputTarget (options.output, "output", error) || ! checkOutputTarget (options.saveState, "state output", error))
+    if (!checkOutputTarget (options.output, "output", error) || !checkOutputTarget (options.saveState, "state output", error))
         return false;
 
     auto plugin = zthost::HostedPlugin::load (options.plugin, error);
     if (plugin == nullptr)
         return false;
 
-    if (! plugin->setLayout (channels, sideChain))
+    if (!plugin->setLayout (channels, sideChain))
     {
         error = "the plug-in refuses " + juce::String (channels == 1 ? "mono" : "stereo") + (sideChain ? " with a side chain" : "");
         return false;
     }
-    if (! state.isEmpty())
+    if (!state.isEmpty())
     {
         juce::String reason;
-        if (! plugin->setState (state, reason))
+        if (!plugin->setState (state, reason))
         {
             error = "state file " + options.state.getFullPathName() + ": " + reason;
             return false;
         }
     }
     for (const auto& [id, value] : options.settings)
-        if (! plugin->setParameter (id, value, error))
+        if (!plugin->setParameter (id, value, error))
             return false;
 
     auto& instance = plugin->getInstance();
@@ -209,8 +209,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
                          {
                              progress (nextPercent);
                              nextPercent += 10;
-                         }
-                     });
+                         } });
     plugin->release();
 
     report.numSamples = length;
@@ -232,8 +231,9 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
 
     if (options.output != juce::File())
     {
-        const bool written = writeFileSafely (options.output, [&] (juce::FileOutputStream& stream)
-                                              {
+        const bool written = writeFileSafely (
+            options.output, [&] (juce::FileOutputStream& stream)
+            {
                                                   juce::WavAudioFormat wav;
                                                   std::unique_ptr<juce::AudioFormatWriter> writer (
                                                       wav.createWriterFor (&stream, input.sampleRate, static_cast<unsigned int> (channels), 32, {}, 0));
@@ -242,19 +242,19 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
                                                   const bool ok = writer->writeFromAudioSampleBuffer (audio, 0, length) && writer->flush();
                                                   // The stream belongs to the caller, not the writer.
                                                   writer.release();
-                                                  return ok;
-                                              },
-                                              error);
-        if (! written)
+                                                  return ok; },
+            error);
+        if (!written)
             return false;
     }
 
     if (options.saveState != juce::File())
     {
         const auto saved = plugin->getState();
-        if (! writeFileSafely (options.saveState, [&] (juce::FileOutputStream& stream)
-                               { return stream.write (saved.getData(), saved.getSize()); },
-                               error))
+        if (!writeFileSafely (
+                options.saveState, [&] (juce::FileOutputStream& stream)
+                { return stream.write (saved.getData(), saved.getSize()); },
+                error))
             return false;
     }
     return true;
@@ -262,7 +262,8 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
 
 juce::String formatReport (const RenderOptions& options, const RenderReport& report)
 {
-    auto db = [] (float v) { return std::isfinite (v) ? juce::String (v, 2) : juce::String ("-inf"); };
+    auto db = [] (float v)
+    { return std::isfinite (v) ? juce::String (v, 2) : juce::String ("-inf"); };
 
     juce::String text;
     text << "rendered " << juce::String (report.numSamples / report.sampleRate, 3) << " s, " << report.channels
