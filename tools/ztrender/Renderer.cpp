@@ -76,6 +76,31 @@ bool checkOutputTarget (const juce::File& target, const juce::String& role, juce
     return true;
 }
 
+bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    // Once created, the writer owns the stream and finishes the header when deleted.
+    auto* stream = new juce::FileOutputStream (file);
+    if (!stream->openedOk())
+    {
+        delete stream;
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream, sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+    if (writer == nullptr)
+    {
+        delete stream;
+        return false;
+    }
+    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && writer->flush();
+    writer.reset();
+
+    // A full disk shows as a short file once the stream has been closed.
+    const auto dataBytes = static_cast<juce::int64> (audio.getNumSamples()) * audio.getNumChannels() * 4;
+    return written && file.getSize() > dataBytes;
+}
+
 juce::AudioBuffer<float> toMono (const juce::AudioBuffer<float>& in)
 {
     juce::AudioBuffer<float> mono (1, in.getNumSamples());
@@ -86,22 +111,13 @@ juce::AudioBuffer<float> toMono (const juce::AudioBuffer<float>& in)
 }
 } // namespace
 
-bool writeFileSafely (const juce::File& target, const std::function<bool (juce::FileOutputStream&)>& write,
-                      juce::String& error)
+bool writeFileSafely (const juce::File& target, const std::function<bool (const juce::File&)>& write, juce::String& error)
 {
     juce::TemporaryFile temporary (target);
+    if (!write (temporary.getFile()))
     {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (!stream.openedOk())
-        {
-            error = "cannot write " + target.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-            return false;
-        }
-        if (!write (stream) || !stream.getStatus().wasOk())
-        {
-            error = "cannot write " + target.getFullPathName();
-            return false;
-        }
+        error = "cannot write " + target.getFullPathName();
+        return false;
     }
     if (!temporary.overwriteTargetFileWithTemporary())
     {
@@ -231,30 +247,18 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
 
     if (options.output != juce::File())
     {
-        const bool written = writeFileSafely (
-            options.output, [&] (juce::FileOutputStream& stream)
-            {
-                                                  juce::WavAudioFormat wav;
-                                                  std::unique_ptr<juce::AudioFormatWriter> writer (
-                                                      wav.createWriterFor (&stream, input.sampleRate, static_cast<unsigned int> (channels), 32, {}, 0));
-                                                  if (writer == nullptr)
-                                                      return false;
-                                                  const bool ok = writer->writeFromAudioSampleBuffer (audio, 0, length) && writer->flush();
-                                                  // The stream belongs to the caller, not the writer.
-                                                  writer.release();
-                                                  return ok; },
-            error);
-        if (!written)
+        const auto write = [&] (const juce::File& file)
+        { return writeFloatWav (file, audio, input.sampleRate); };
+        if (!writeFileSafely (options.output, write, error))
             return false;
     }
 
     if (options.saveState != juce::File())
     {
         const auto saved = plugin->getState();
-        if (!writeFileSafely (
-                options.saveState, [&] (juce::FileOutputStream& stream)
-                { return stream.write (saved.getData(), saved.getSize()); },
-                error))
+        const auto write = [&] (const juce::File& file)
+        { return file.replaceWithData (saved.getData(), saved.getSize()); };
+        if (!writeFileSafely (options.saveState, write, error))
             return false;
     }
     return true;

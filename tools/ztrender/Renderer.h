@@ -32,7 +32,7 @@ juce::String formatReport (const RenderOptions& options, const RenderReport& rep
 
 // Writes a file through a temporary sibling that replaces target only when
 // write succeeded, so a failure never leaves a half-written target.
-bool writeFileSafely (const juce::File& target, const std::function<bool (juce::FileOutputStream&)>& write,
-                      juce::String& error);
+// write gets the temporary file and reports whether it wrote it completely.
+bool writeFileSafely (const juce::File& target, const std::function<bool (const juce::File&)>& write, juce::String& error);
 
 } // namespace ztrender
