@@ -46,15 +46,6 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
     return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance), *types[0]));
 }
 
-std::unique_ptr<HostedPlugin> HostedPlugin::createSibling (juce::String& error) const
-{
-    juce::VST3PluginFormat format;
-    auto sibling = format.createInstanceFromDescription (description, 48000.0, 512, error);
-    if (sibling == nullptr)
-        return nullptr;
-    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (sibling), description));
-}
-
 HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instanceIn, juce::PluginDescription descriptionIn)
     : instance (std::move (instanceIn))
     , description (std::move (descriptionIn))
@@ -95,15 +86,6 @@ juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& 
             if (hosted->getParameterID() == number)
                 return parameter;
     return nullptr;
-}
-
-juce::String HostedPlugin::getParameterID (const juce::AudioProcessorParameter& parameter, const juce::StringArray& knownIds)
-{
-    if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
-        for (const auto& id : knownIds)
-            if (vst3ParameterNumber (id) == hosted->getParameterID())
-                return id;
-    return {};
 }
 
 ParameterRange HostedPlugin::getRange (const juce::AudioProcessorParameter& parameter) const

@@ -28,9 +28,6 @@ public:
     // with the reason in error when the bundle is missing or does not load.
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, juce::String& error);
 
-    // The same bundle again, without another scan.
-    std::unique_ptr<HostedPlugin> createSibling (juce::String& error) const;
-
     ~HostedPlugin();
 
     const juce::PluginDescription& getDescription() const { return description; }
@@ -45,7 +42,6 @@ public:
     // The host's parameter for a plug-in parameter ID ("compThr"): the
     // plug-in numbers its VST3 parameters by a hash of the ID.
     juce::AudioProcessorParameter* findParameter (const juce::String& id) const;
-    static juce::String getParameterID (const juce::AudioProcessorParameter& parameter, const juce::StringArray& knownIds);
     ParameterRange getRange (const juce::AudioProcessorParameter& parameter) const;
 
     // Sets a parameter in its own units (dB, Hz, ms, 0/1, choice index).
