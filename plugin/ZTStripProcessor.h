@@ -1,11 +1,18 @@
 #pragma once
 
+#include "strip/VedudodStrip.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // Where the user's startup default lives; nothing is created on disk.
 juce::File getStartupDefaultFile();
+
+// A gain reduction in dB as the meter parameters carry it: 0 for none, rising
+// towards 1 as the reduction deepens.
+float gainReductionToMeterValue (float gainReductionDb);
 
 class ZTStripProcessor : public juce::AudioProcessor
 {
@@ -51,6 +58,12 @@ public:
     juce::AudioParameterFloat* grCompParameter = nullptr;
     juce::AudioParameterFloat* grGateParameter = nullptr;
 
+    // Left and right channels; the right one runs only on a stereo bus.
+    std::array<VedudodStrip, 2> strips;
+
 private:
+    VedudodParams readVedudodParams() const;
+    void publishMeters();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTStripProcessor)
 };
