@@ -80,6 +80,11 @@ void Circuit::prepare (double sampleRate)
     for (auto& element : elements)
         element->setup (nodeCount());
 
+    nonlinearElements.clear();
+    for (auto& element : elements)
+        if (element->isNonlinear())
+            nonlinearElements.push_back (element.get());
+
     buildLinear();
     analyseStructure();
     precomputeNonlinear();
@@ -122,9 +127,8 @@ void Circuit::stampNonlinearElements (double contextDt)
     context.x = &xIter;
     context.nodeCount = nodeCount();
     context.dt = contextDt;
-    for (auto& element : elements)
-        if (element->isNonlinear())
-            element->stampNonlinear (context);
+    for (auto* element : nonlinearElements)
+        element->stampNonlinear (context);
 }
 
 void Circuit::analyseStructure()
@@ -184,6 +188,44 @@ void Circuit::precomputeNonlinear()
         for (int j = 0; j < n; ++j)
             if (std::abs (Gnl (i, j)) > presenceThreshold)
                 nonlinearEntries.emplace_back (i, j);
+
+    buildSparseCaches();
+}
+
+void Circuit::buildSparseCaches()
+{
+    const int n = unknownCount();
+
+    rcmPosition.assign (idx (n), 0);
+    for (int i = 0; i < n; ++i)
+        rcmPosition[idx (rcmOrder[idx (i)])] = i;
+
+    Matrix isNonlinear (n, n);
+    for (const auto& [r, c] : nonlinearEntries)
+        isNonlinear (r, c) = 1.0;
+
+    systemEntries.clear();
+    systemRowStart.assign (idx (n + 1), 0);
+    capacitanceEntries.clear();
+    capacitanceRowStart.assign (idx (n + 1), 0);
+    for (int r = 0; r < n; ++r)
+    {
+        for (int c = 0; c < n; ++c)
+        {
+            const bool nonlinear = isNonlinear (r, c) != 0.0;
+            if (Alin (r, c) != 0.0 || nonlinear)
+            {
+                const int pr = rcmPosition[idx (r)];
+                const int pc = rcmPosition[idx (c)];
+                const int bandedFlat = std::abs (pr - pc) <= bandwidth ? pr * n + pc : -1;
+                systemEntries.push_back ({ c, r * n + c, nonlinear, bandedFlat });
+            }
+            if (C (r, c) != 0.0)
+                capacitanceEntries.push_back ({ c, C (r, c) });
+        }
+        systemRowStart[idx (r + 1)] = static_cast<int> (systemEntries.size());
+        capacitanceRowStart[idx (r + 1)] = static_cast<int> (capacitanceEntries.size());
+    }
 }
 
 void Circuit::stampSources (double t)
@@ -237,12 +279,18 @@ void Circuit::solveNewton()
 {
     const int n = unknownCount();
     const std::size_t count = idx (n);
+    const double* alin = Alin.data.data();
+    const double* gnl = Gnl.data.data();
 
     // C x / dt uses the accepted solution, which stays fixed during the solve.
     const double invDt = 1.0 / dt;
-    C.multiply (x, rhs);
-    for (std::size_t i = 0; i < count; ++i)
-        rhs[i] = rhs[i] * invDt;
+    for (int r = 0; r < n; ++r)
+    {
+        double sum = 0.0;
+        for (int e = capacitanceRowStart[idx (r)]; e < capacitanceRowStart[idx (r + 1)]; ++e)
+            sum += capacitanceEntries[idx (e)].value * x[idx (capacitanceEntries[idx (e)].column)];
+        rhs[idx (r)] = sum * invDt;
+    }
 
     for (int k = 0; k < newtonIterationLimit; ++k)
     {
@@ -251,32 +299,34 @@ void Circuit::solveNewton()
         std::fill (inl.begin(), inl.end(), 0.0);
         stampNonlinearElements (dt);
 
-        A.data = Alin.data;
-        for (const auto& [r, c] : nonlinearEntries)
-            A (r, c) += Gnl (r, c);
-
-        for (std::size_t i = 0; i < count; ++i)
-            bTotal[i] = b[i] + inl[i];
-        A.multiply (xIter, residual);
-        for (std::size_t i = 0; i < count; ++i)
+        // The system matrix is Alin + Gnl. On the banded path it is written
+        // straight into its renumbered copy while the residual is formed;
+        // A itself is only filled when the dense fallback needs it.
+        if (useBanded)
+            std::fill (banded.data.begin(), banded.data.end(), 0.0);
+        for (int r = 0; r < n; ++r)
         {
-            residual[i] = residual[i] - (rhs[i] + bTotal[i]);
-            dx[i] = -residual[i];
+            double sum = 0.0;
+            for (int e = systemRowStart[idx (r)]; e < systemRowStart[idx (r + 1)]; ++e)
+            {
+                const auto& entry = systemEntries[idx (e)];
+                double value = alin[entry.flat];
+                if (entry.nonlinear)
+                    value += gnl[entry.flat];
+                sum += value * xIter[idx (entry.column)];
+                if (useBanded && entry.bandedFlat >= 0)
+                    banded.data[idx (entry.bandedFlat)] = value;
+            }
+            bTotal[idx (r)] = b[idx (r)] + inl[idx (r)];
+            residual[idx (r)] = sum - (rhs[idx (r)] + bTotal[idx (r)]);
+            dx[idx (r)] = -residual[idx (r)];
         }
 
         bool solved = false;
         if (useBanded)
         {
-            // Only the band is copied: the banded routines never look outside it.
             for (int i = 0; i < n; ++i)
-            {
-                const int from = std::max (0, i - bandwidth);
-                const int to = std::min (n, i + bandwidth + 1);
-                const int source = rcmOrder[idx (i)];
-                for (int j = from; j < to; ++j)
-                    banded (i, j) = A (source, rcmOrder[idx (j)]);
-                permRhs[idx (i)] = dx[idx (source)];
-            }
+                permRhs[idx (i)] = dx[idx (rcmOrder[idx (i)])];
             if (banded.bandedLU (bandwidth))
             {
                 banded.bandedSolve (permRhs, permSol, bandwidth);
@@ -285,8 +335,14 @@ void Circuit::solveNewton()
                 solved = true;
             }
         }
-        if (! solved && ! solveDense())
-            return;
+        if (! solved)
+        {
+            A.data = Alin.data;
+            for (const auto& [r, c] : nonlinearEntries)
+                A (r, c) += Gnl (r, c);
+            if (! solveDense())
+                return;
+        }
 
         const double limit = k < newtonDampedIterations ? newtonEarlyStepLimit : newtonStepLimit;
         const double m = largestMagnitude (dx);

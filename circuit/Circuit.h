@@ -90,6 +90,30 @@ public:
     std::vector<double> inputs;
 
 private:
+    // Caches derived at preparation so a Newton iteration visits only the
+    // entries that can be nonzero. Each visits its row's entries in ascending
+    // column order, exactly as the dense product does, and skips only exact
+    // zeros, so every sum is the dense one.
+    struct SystemEntry
+    {
+        int column;
+        int flat;       // index into Alin, Gnl and A
+        bool nonlinear; // Gnl is added to Alin here
+        int bandedFlat; // index into banded, -1 outside the band
+    };
+    struct CapacitanceEntry
+    {
+        int column;
+        double value;
+    };
+    std::vector<SystemEntry> systemEntries;
+    std::vector<int> systemRowStart;
+    std::vector<CapacitanceEntry> capacitanceEntries;
+    std::vector<int> capacitanceRowStart;
+    std::vector<int> rcmPosition;
+    std::vector<Component*> nonlinearElements;
+
+    void buildSparseCaches();
     void probeNonlinear();
     void stampNonlinearElements (double contextDt);
     // Factors A densely, retrying once with a tiny diagonal on the partly
