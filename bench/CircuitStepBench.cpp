@@ -15,7 +15,10 @@ namespace
 class IterationCounter : public pccn::Component
 {
 public:
-    IterationCounter() : Component ("count", 0, 0) {}
+    IterationCounter()
+        : Component ("count", 0, 0)
+    {
+    }
     bool isNonlinear() const override { return true; }
     void stamp (pccn::StampContext&, double) override {}
     void stampNonlinear (pccn::StampContext&) override { ++count; }
@@ -77,8 +80,14 @@ void runStepBenchmark (benchmark::State& state, bool opamp, double peak, long lo
 
 // Op-amp input: 24 V per 60000 steps. VCA input: stage input 8 per 30000
 // steps times the stage's 0.0009 V per unit, at drive 1.
-void BM_OpampStep (benchmark::State& state) { runStepBenchmark (state, true, 24.0, 60000); }
-void BM_VcaStep (benchmark::State& state) { runStepBenchmark (state, false, 8.0 * 0.0009, 30000); }
+void BM_OpampStep (benchmark::State& state)
+{
+    runStepBenchmark (state, true, 24.0, 60000);
+}
+void BM_VcaStep (benchmark::State& state)
+{
+    runStepBenchmark (state, false, 8.0 * 0.0009, 30000);
+}
 
 void sweep (Rig& rig, double from, double to, int count, double scale)
 {
@@ -119,7 +128,7 @@ void BM_VcaTableSimulation (benchmark::State& state)
     {
         auto rig = makeRig (false);
         sweep (*rig, 0.0, 0.0, 3840, 0.0);
-        for (double drive : { 1.0, 1.3, 1.6, 1.9, 2.2, 2.44 })
+        for (double drive : {1.0, 1.3, 1.6, 1.9, 2.2, 2.44})
         {
             const double scale = 0.0009 * drive;
             sweep (*rig, 0.0, 0.0, 4000, scale);

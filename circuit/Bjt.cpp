@@ -20,7 +20,8 @@ struct TransistorModel
 void stampTransistor (const TransistorModel& q, double polarity, StampContext& context)
 {
     const auto& x = *context.x;
-    auto voltage = [&x, polarity] (int node) { return node > 0 ? polarity * x[static_cast<std::size_t> (node - 1)] : 0.0; };
+    auto voltage = [&x, polarity] (int node)
+    { return node > 0 ? polarity * x[static_cast<std::size_t> (node - 1)] : 0.0; };
 
     const double vB = voltage (q.base);
     const double vC = voltage (q.collector);
@@ -47,9 +48,9 @@ void stampTransistor (const TransistorModel& q, double polarity, StampContext& c
         double current, J, K;
     };
     const Terminal terminals[3] = {
-        { q.base, iB, gbe / q.betaF, gbc / q.betaR },
-        { q.collector, iC, gbe * early, -gbc * early - gbc / q.betaR },
-        { q.emitter, iE, -(gbe * early + gbe / q.betaF), gbc * early },
+        {q.base, iB, gbe / q.betaF, gbc / q.betaR},
+        {q.collector, iC, gbe * early, -gbc * early - gbc / q.betaR},
+        {q.emitter, iE, -(gbe * early + gbe / q.betaF), gbc * early},
     };
 
     auto& gnl = *context.Gnl;
@@ -78,8 +79,13 @@ void stampTransistor (const TransistorModel& q, double polarity, StampContext& c
 NPN_BJT::NPN_BJT (std::string elementName, int base, int collector, int emitter,
                   double saturationCurrent, double forwardBeta, double reverseBeta, double earlyVoltage,
                   double junctionLimit)
-    : Component (std::move (elementName), base, collector),
-      node3 (emitter), Is (saturationCurrent), betaF (forwardBeta), betaR (reverseBeta), VAF (earlyVoltage), vLimit (junctionLimit)
+    : Component (std::move (elementName), base, collector)
+    , node3 (emitter)
+    , Is (saturationCurrent)
+    , betaF (forwardBeta)
+    , betaR (reverseBeta)
+    , VAF (earlyVoltage)
+    , vLimit (junctionLimit)
 {
 }
 
@@ -87,14 +93,19 @@ void NPN_BJT::stamp (StampContext&, double) {}
 
 void NPN_BJT::stampNonlinear (StampContext& context)
 {
-    stampTransistor ({ node1, node2, node3, Is, betaF, betaR, VAF, vLimit }, 1.0, context);
+    stampTransistor ({node1, node2, node3, Is, betaF, betaR, VAF, vLimit}, 1.0, context);
 }
 
 PNP_BJT::PNP_BJT (std::string elementName, int base, int collector, int emitter,
                   double saturationCurrent, double forwardBeta, double reverseBeta, double earlyVoltage,
                   double junctionLimit)
-    : Component (std::move (elementName), base, collector),
-      node3 (emitter), Is (saturationCurrent), betaF (forwardBeta), betaR (reverseBeta), VAF (earlyVoltage), vLimit (junctionLimit)
+    : Component (std::move (elementName), base, collector)
+    , node3 (emitter)
+    , Is (saturationCurrent)
+    , betaF (forwardBeta)
+    , betaR (reverseBeta)
+    , VAF (earlyVoltage)
+    , vLimit (junctionLimit)
 {
 }
 
@@ -102,6 +113,6 @@ void PNP_BJT::stamp (StampContext&, double) {}
 
 void PNP_BJT::stampNonlinear (StampContext& context)
 {
-    stampTransistor ({ node1, node2, node3, Is, betaF, betaR, VAF, vLimit }, -1.0, context);
+    stampTransistor ({node1, node2, node3, Is, betaF, betaR, VAF, vLimit}, -1.0, context);
 }
 } // namespace pccn

@@ -5,7 +5,8 @@
 namespace pccn
 {
 Capacitor::Capacitor (std::string elementName, int firstNode, int secondNode, double farads)
-    : Component (std::move (elementName), firstNode, secondNode), value (farads)
+    : Component (std::move (elementName), firstNode, secondNode)
+    , value (farads)
 {
 }
 

@@ -5,7 +5,9 @@
 namespace pccn
 {
 Component::Component (std::string elementName, int firstNode, int secondNode)
-    : name (std::move (elementName)), node1 (firstNode), node2 (secondNode)
+    : name (std::move (elementName))
+    , node1 (firstNode)
+    , node2 (secondNode)
 {
 }
 } // namespace pccn

@@ -6,18 +6,17 @@
 
 // The substitutions read x[k] right after storing x[k - 1]. Vectorised, the
 // products load x in pairs, and a 16-byte load over an 8-byte store that has
-// not yet retired stalls store forwarding on every row, which made the solves
-// several times slower. Their sums stay sequential either way, so turning
-// vectorisation off for them changes no result.
-#if defined(__GNUC__) && ! defined(__clang__)
-    #define ZT_SCALAR_SUBSTITUTION __attribute__ ((optimize ("no-tree-vectorize")))
-    #define ZT_SCALAR_LOOP
+// not yet retired stalls store forwarding on every row. Their sums stay
+// sequential either way, so keeping them scalar changes no result.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZT_SCALAR_SUBSTITUTION __attribute__ ((optimize ("no-tree-vectorize")))
+#define ZT_SCALAR_LOOP
 #elif defined(__clang__)
-    #define ZT_SCALAR_SUBSTITUTION
-    #define ZT_SCALAR_LOOP _Pragma ("clang loop vectorize(disable)")
+#define ZT_SCALAR_SUBSTITUTION
+#define ZT_SCALAR_LOOP _Pragma ("clang loop vectorize(disable)")
 #else
-    #define ZT_SCALAR_SUBSTITUTION
-    #define ZT_SCALAR_LOOP
+#define ZT_SCALAR_SUBSTITUTION
+#define ZT_SCALAR_LOOP
 #endif
 
 namespace pccn
@@ -212,13 +211,20 @@ bool Matrix::bandedLU (int w)
 {
     switch (w)
     {
-        case 1: return bandedLUFixed<1> (data.data(), rows, cols);
-        case 2: return bandedLUFixed<2> (data.data(), rows, cols);
-        case 3: return bandedLUFixed<3> (data.data(), rows, cols);
-        case 4: return bandedLUFixed<4> (data.data(), rows, cols);
-        case 5: return bandedLUFixed<5> (data.data(), rows, cols);
-        case 6: return bandedLUFixed<6> (data.data(), rows, cols);
-        default: break;
+        case 1:
+            return bandedLUFixed<1> (data.data(), rows, cols);
+        case 2:
+            return bandedLUFixed<2> (data.data(), rows, cols);
+        case 3:
+            return bandedLUFixed<3> (data.data(), rows, cols);
+        case 4:
+            return bandedLUFixed<4> (data.data(), rows, cols);
+        case 5:
+            return bandedLUFixed<5> (data.data(), rows, cols);
+        case 6:
+            return bandedLUFixed<6> (data.data(), rows, cols);
+        default:
+            break;
     }
 
     const int n = rows;
@@ -249,13 +255,20 @@ ZT_SCALAR_SUBSTITUTION void Matrix::bandedSolve (const std::vector<double>& b, s
 {
     switch (w)
     {
-        case 1: return bandedSolveFixed<1> (data.data(), rows, cols, b.data(), x.data());
-        case 2: return bandedSolveFixed<2> (data.data(), rows, cols, b.data(), x.data());
-        case 3: return bandedSolveFixed<3> (data.data(), rows, cols, b.data(), x.data());
-        case 4: return bandedSolveFixed<4> (data.data(), rows, cols, b.data(), x.data());
-        case 5: return bandedSolveFixed<5> (data.data(), rows, cols, b.data(), x.data());
-        case 6: return bandedSolveFixed<6> (data.data(), rows, cols, b.data(), x.data());
-        default: break;
+        case 1:
+            return bandedSolveFixed<1> (data.data(), rows, cols, b.data(), x.data());
+        case 2:
+            return bandedSolveFixed<2> (data.data(), rows, cols, b.data(), x.data());
+        case 3:
+            return bandedSolveFixed<3> (data.data(), rows, cols, b.data(), x.data());
+        case 4:
+            return bandedSolveFixed<4> (data.data(), rows, cols, b.data(), x.data());
+        case 5:
+            return bandedSolveFixed<5> (data.data(), rows, cols, b.data(), x.data());
+        case 6:
+            return bandedSolveFixed<6> (data.data(), rows, cols, b.data(), x.data());
+        default:
+            break;
     }
 
     const int n = rows;

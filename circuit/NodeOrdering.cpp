@@ -15,7 +15,8 @@ std::vector<int> reverseCuthillMcKee (const Matrix& pattern)
             if (j != i && std::abs (pattern (i, j)) > presenceThreshold)
                 neighbours[static_cast<std::size_t> (i)].push_back (j);
 
-    auto degree = [&neighbours] (int node) { return neighbours[static_cast<std::size_t> (node)].size(); };
+    auto degree = [&neighbours] (int node)
+    { return neighbours[static_cast<std::size_t> (node)].size(); };
 
     std::vector<int> order;
     order.reserve (static_cast<std::size_t> (n));
@@ -27,13 +28,13 @@ std::vector<int> reverseCuthillMcKee (const Matrix& pattern)
     {
         int start = -1;
         for (int i = 0; i < n; ++i)
-            if (! visited[static_cast<std::size_t> (i)] && (start < 0 || degree (i) < degree (start)))
+            if (!visited[static_cast<std::size_t> (i)] && (start < 0 || degree (i) < degree (start)))
                 start = i;
 
         visited[static_cast<std::size_t> (start)] = true;
         queue.push_back (start);
 
-        while (! queue.empty())
+        while (!queue.empty())
         {
             const int node = queue.front();
             queue.pop_front();
@@ -41,10 +42,11 @@ std::vector<int> reverseCuthillMcKee (const Matrix& pattern)
 
             fresh.clear();
             for (int neighbour : neighbours[static_cast<std::size_t> (node)])
-                if (! visited[static_cast<std::size_t> (neighbour)])
+                if (!visited[static_cast<std::size_t> (neighbour)])
                     fresh.push_back (neighbour);
 
-            std::stable_sort (fresh.begin(), fresh.end(), [&degree] (int p, int q) { return degree (p) < degree (q); });
+            std::stable_sort (fresh.begin(), fresh.end(), [&degree] (int p, int q)
+                              { return degree (p) < degree (q); });
 
             // Marked when queued, so a node reached twice is queued once.
             for (int neighbour : fresh)

@@ -5,7 +5,8 @@
 namespace pccn
 {
 Resistor::Resistor (std::string elementName, int firstNode, int secondNode, double ohms)
-    : Component (std::move (elementName), firstNode, secondNode), value (ohms)
+    : Component (std::move (elementName), firstNode, secondNode)
+    , value (ohms)
 {
 }
 

@@ -5,7 +5,8 @@
 namespace pccn
 {
 VoltageSource::VoltageSource (std::string elementName, int nodePlus, int nodeMinus, double volts)
-    : Component (std::move (elementName), nodePlus, nodeMinus), value (volts)
+    : Component (std::move (elementName), nodePlus, nodeMinus)
+    , value (volts)
 {
 }
 

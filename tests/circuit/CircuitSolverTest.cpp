@@ -15,7 +15,10 @@ class NewtonProbe : public pccn::Component
 {
 public:
     NewtonProbe (int node, double alternatingCurrent)
-        : Component ("probe", node, 0), amplitude (alternatingCurrent) {}
+        : Component ("probe", node, 0)
+        , amplitude (alternatingCurrent)
+    {
+    }
 
     bool isNonlinear() const override { return true; }
     void stamp (pccn::StampContext&, double) override {}
@@ -76,7 +79,7 @@ TEST (CircuitNetlist, NamesNodesWithGroundAliasesAndNoDuplicates)
         const char* name;
         int index;
     };
-    for (const auto& k : { Case { "gnd", 0 }, Case { "0", 0 }, Case { "never", 0 }, Case { "VP", 0 }, Case { "vn", 2 }, Case { "vp", 1 } })
+    for (const auto& k : {Case{"gnd", 0}, Case{"0", 0}, Case{"never", 0}, Case{"VP", 0}, Case{"vn", 2}, Case{"vp", 1}})
         EXPECT_EQ (c.nodeIndex (k.name), k.index) << k.name;
 }
 
@@ -106,9 +109,9 @@ TEST (CircuitNetlist, PlacesSourceBranchesAfterAllNodeVoltages)
     EXPECT_EQ (c.G (0, 3), 1.0);
     EXPECT_EQ (c.G (4, 1), 1.0);
     EXPECT_EQ (c.G (2, 5), 1.0);
-    EXPECT_EQ (c.b, (std::vector<double> { 0, 0, 0, 1, 2, 3, 4 }));
+    EXPECT_EQ (c.b, (std::vector<double>{0, 0, 0, 1, 2, 3, 4}));
     EXPECT_EQ (c.inputs, std::vector<double> (5, 0.0));
-    EXPECT_EQ (c.gminNodes, (std::vector<int> { 2, 3, 4, 5, 6 }));
+    EXPECT_EQ (c.gminNodes, (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
 // Ten nodes, each grounded through a resistor, a hub wired to some of them:
@@ -121,7 +124,7 @@ TEST (CircuitNetlist, TakesTheBandedPathOnlyBelowSeventyPercent)
         int spokes, bandwidth;
         bool banded;
     };
-    for (const auto& k : { Case { 7, 6, true }, Case { 8, 7, false } })
+    for (const auto& k : {Case{7, 6, true}, Case{8, 7, false}})
     {
         pccn::Circuit c;
         for (int i = 1; i <= 10; ++i)
@@ -149,9 +152,9 @@ TEST (CircuitNewton, LimitsTheUpdateToAFifthForThreeIterationsThenToOne)
         std::vector<double> iterates;
     };
     const Case cases[] = {
-        { 2.0, { 0.0, 0.2, 0.4, 0.6, 1.6, 2.0 } },
-        { -1.0, { 0.0, -0.2, -0.4, -0.6, -1.0 } },
-        { 0.15, { 0.0, 0.15 } },
+        {2.0, {0.0, 0.2, 0.4, 0.6, 1.6, 2.0}},
+        {-1.0, {0.0, -0.2, -0.4, -0.6, -1.0}},
+        {0.15, {0.0, 0.15}},
     };
     for (const auto& k : cases)
     {
@@ -194,10 +197,10 @@ TEST (CircuitNewton, ConvergesOnlyWhenUpdateAndResidualAreBothSmall)
         std::size_t iterations;
     };
     const Case cases[] = {
-        { 1e-6, 1e-6, 30 },    // residual 2e-6, update 2e-12
-        { 1e-6, 0.25e-6, 1 },  // residual 0.25e-6, update 2.5e-13
-        { 1e6, 2e-12, 30 },    // residual 4e-12, update 4e-6
-        { 1e6, 0.5e-12, 1 },   // residual 0.5e-12, update 0.5e-6
+        {1e-6, 1e-6, 30},   // residual 2e-6, update 2e-12
+        {1e-6, 0.25e-6, 1}, // residual 0.25e-6, update 2.5e-13
+        {1e6, 2e-12, 30},   // residual 4e-12, update 4e-6
+        {1e6, 0.5e-12, 1},  // residual 0.5e-12, update 0.5e-6
     };
     for (const auto& k : cases)
     {
@@ -235,6 +238,43 @@ TEST (CircuitOperatingPoint, FailingLeavesTheZeroStartForStepping)
     seen->seen.clear();
     c.step();
     EXPECT_EQ (seen->seen.front(), std::vector<double> (2, 0.0));
+}
+
+// At DC the capacitor is open, so node "float" has an empty row and column and
+// the dense factorisation fails at its column. The retry adds 1e-12 to the
+// diagonal of the matrix as the failed elimination left it. When "float" is
+// the first unknown nothing has been eliminated yet, the retry factors the
+// regularised system and the rest of the circuit solves. When it comes after
+// eliminated columns, the retry refactors rows that already hold multipliers,
+// solves a different system, and the operating point never settles: x stays 0.
+TEST (CircuitOperatingPoint, RetriesASingularSystemOnThePartlyFactoredMatrix)
+{
+    for (bool floatingFirst : {true, false})
+    {
+        pccn::Circuit c;
+        const int floating = floatingFirst ? c.addNode ("float") : 0;
+        const int in = c.addNode ("in");
+        const int mid = c.addNode ("mid");
+        const int floatingLast = floatingFirst ? floating : c.addNode ("float");
+        c.addComponent (std::make_unique<pccn::VoltageSource> ("V", in, 0, 2.0));
+        c.addComponent (std::make_unique<pccn::Resistor> ("R1", in, mid, 1000.0));
+        c.addComponent (std::make_unique<pccn::Resistor> ("R2", mid, 0, 1000.0));
+        c.addComponent (std::make_unique<pccn::Capacitor> ("C", floatingLast, mid, 1e-9));
+        c.prepare (48000.0);
+        c.solveOperatingPoint();
+
+        const auto at = [&c] (int node)
+        { return c.x[static_cast<std::size_t> (node - 1)]; };
+        if (floatingFirst)
+        {
+            EXPECT_NEAR (at (mid), 1.0, 1e-9);
+            EXPECT_NEAR (at (floatingLast), 0.0, 1e-9);
+        }
+        else
+        {
+            EXPECT_EQ (c.x, std::vector<double> (4, 0.0));
+        }
+    }
 }
 
 TEST (CircuitNetlist, NodeVoltageReadsOnlyNodesNeverBranchCurrents)

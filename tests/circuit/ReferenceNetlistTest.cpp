@@ -33,7 +33,7 @@ TEST_P (ReferenceNetlist, OrdersToANarrowBandWithGminOnTheSourceBranchesOnly)
     EXPECT_EQ (circuit.unknownCount(), param.unknowns);
     EXPECT_EQ (circuit.bandwidth, param.bandwidth);
     EXPECT_TRUE (circuit.useBanded);
-    EXPECT_EQ (circuit.gminNodes, (std::vector<int> { param.nodes, param.nodes + 1, param.nodes + 2 }));
+    EXPECT_EQ (circuit.gminNodes, (std::vector<int>{param.nodes, param.nodes + 1, param.nodes + 2}));
     EXPECT_EQ (circuit.componentIndex ("Vsig"), 2);
 }
 
@@ -57,7 +57,12 @@ TEST_P (ReferenceNetlist, StepsWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P (Circuits, ReferenceNetlist,
-                          testing::Values (NetlistCase { "Opamp", [] (pccn::Circuit& c) { zttest::addOpampNetlist (c, 16.0); }, 9, 12, 4 },
-                                           NetlistCase { "Vca", [] (pccn::Circuit& c) { zttest::addVcaNetlist (c); }, 6, 9, 2 }),
-                          [] (const testing::TestParamInfo<NetlistCase>& p) { return std::string (p.param.name); });
+                          testing::Values (NetlistCase{"Opamp", [] (pccn::Circuit& c)
+                                                       { zttest::addOpampNetlist (c, 16.0); },
+                                                       9, 12, 4},
+                                           NetlistCase{"Vca", [] (pccn::Circuit& c)
+                                                       { zttest::addVcaNetlist (c); },
+                                                       6, 9, 2}),
+                          [] (const testing::TestParamInfo<NetlistCase>& p)
+                          { return std::string (p.param.name); });
 } // namespace
