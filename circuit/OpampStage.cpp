@@ -55,8 +55,10 @@ double OpampStage::shape (double v)
 
     const OpampTable& t = *table;
     const double u = std::clamp (s, -t.range, t.range);
-    const double y = adaaResidual ([&t] (double a) { return tableLookup (t.range, t.step, t.residual, a); },
-                                   [&t] (double a) { return tableLookup (t.range, t.step, t.integral, a); },
+    const double y = adaaResidual ([&t] (double a)
+                                   { return tableLookup (t.range, t.step, t.residual, a); },
+                                   [&t] (double a)
+                                   { return tableLookup (t.range, t.step, t.integral, a); },
                                    prevInput,
                                    u);
     prevInput = u;
@@ -74,7 +76,7 @@ float OpampStage::process (float x)
     }
 
     double yd = shape (x * voltsPerUnit) * unitsPerVolt;
-    if (! std::isfinite (yd))
+    if (!std::isfinite (yd))
         yd = 0.0;
     float y = float (yd);
     if (dcBlock)

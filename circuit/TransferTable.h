@@ -12,7 +12,10 @@ namespace kovpccn
 {
 constexpr int kTableSize = 8192;
 
-inline double tableStep (double range) { return 2.0 * range / (kTableSize - 1); }
+inline double tableStep (double range)
+{
+    return 2.0 * range / (kTableSize - 1);
+}
 
 // Linear interpolation in an 8192-entry table, clamped to its end entries.
 // A not-a-number argument returns not-a-number without touching the table, so
@@ -24,7 +27,7 @@ inline double tableLookup (double range, double step, const std::vector<double>&
     {
         const int i = int (t);
         const double f = t - i;
-        return entries[(size_t) i] + (entries[(size_t) i + 1] - entries[(size_t) i]) * f;
+        return entries[(size_t)i] + (entries[(size_t)i + 1] - entries[(size_t)i]) * f;
     }
     if (t <= 0.0)
         return entries[0];

@@ -49,8 +49,7 @@ TEST (SharedTables, ConcurrentFirstPreparationsBuildEachTableOnce)
                                   OpampStage a, b;
                                   a.prepare (48000.0, false, i % 2 ? 16.0 : 19.0);
                                   b.prepare (44100.0, true, i % 2 ? 19.0 : 16.0);
-                                  seen[(size_t) i] = { i % 2 ? a.table : b.table, i % 2 ? b.table : a.table, &sharedVcaTables() };
-                              });
+                                  seen[(size_t) i] = { i % 2 ? a.table : b.table, i % 2 ? b.table : a.table, &sharedVcaTables() }; });
     for (auto& t : threads)
         t.join();
 
