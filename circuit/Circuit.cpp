@@ -1,0 +1,352 @@
+#include "circuit/Circuit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pccn
+{
+namespace
+{
+constexpr std::size_t idx (int i) { return static_cast<std::size_t> (i); }
+
+double largestMagnitude (const std::vector<double>& v)
+{
+    double m = 0.0;
+    for (double e : v)
+        m = std::max (m, std::abs (e));
+    return m;
+}
+
+// Structure probes linearise every transistor at this voltage on all unknowns,
+// where each of its conductances is certainly nonzero.
+constexpr double probeVoltage = 0.01;
+
+constexpr int newtonIterationLimit = 30;
+constexpr int newtonDampedIterations = 3;
+constexpr double newtonEarlyStepLimit = 0.2;
+constexpr double newtonStepLimit = 1.0;
+constexpr double newtonTolerance = 1e-6;
+
+constexpr int operatingPointIterationLimit = 1000;
+constexpr double operatingPointStepLimit = 0.5;
+constexpr double operatingPointTolerance = 1e-8;
+// The operating point sees the capacitors open: an effectively infinite step.
+constexpr double operatingPointDt = 1e9;
+} // namespace
+
+int Circuit::addNode (const std::string& name)
+{
+    const auto found = std::find (nodeNames.begin(), nodeNames.end(), name);
+    if (found != nodeNames.end())
+        return static_cast<int> (found - nodeNames.begin()) + 1;
+    nodeNames.push_back (name);
+    return static_cast<int> (nodeNames.size());
+}
+
+int Circuit::nodeIndex (const std::string& name) const
+{
+    if (name == "gnd" || name == "0")
+        return 0;
+    const auto found = std::find (nodeNames.begin(), nodeNames.end(), name);
+    return found != nodeNames.end() ? static_cast<int> (found - nodeNames.begin()) + 1 : 0;
+}
+
+void Circuit::addComponent (std::unique_ptr<Component> element)
+{
+    if (element->extraUnknowns() == 1)
+        element->branch = branchCount++;
+    elements.push_back (std::move (element));
+}
+
+int Circuit::componentIndex (const std::string& name) const
+{
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (elements[i]->name == name)
+            return static_cast<int> (i);
+    return -1;
+}
+
+void Circuit::prepare (double sampleRate)
+{
+    dt = 1.0 / sampleRate;
+    const int n = unknownCount();
+
+    for (auto* v : { &x, &xIter, &dx, &residual, &bTotal, &rhs, &b, &inl })
+        v->assign (idx (n), 0.0);
+    for (auto* m : { &G, &C, &Gnl, &A, &pattern })
+        m->resize (n, n);
+    luPerm.assign (idx (n), 0);
+
+    for (auto& element : elements)
+        element->setup (nodeCount());
+
+    buildLinear();
+    analyseStructure();
+    precomputeNonlinear();
+
+    std::fill (x.begin(), x.end(), 0.0);
+    time = 0.0;
+}
+
+void Circuit::buildLinear()
+{
+    G.setZero();
+    C.setZero();
+
+    StampContext context;
+    context.G = &G;
+    context.C = &C;
+    context.b = &b;
+    context.nodeCount = nodeCount();
+    context.dt = dt;
+    for (auto& element : elements)
+        element->stamp (context, 0.0);
+
+    inputs.assign (elements.size(), 0.0);
+}
+
+void Circuit::probeNonlinear()
+{
+    Gnl.setZero();
+    std::fill (inl.begin(), inl.end(), 0.0);
+    std::fill (xIter.begin(), xIter.end(), probeVoltage);
+    stampNonlinearElements (dt);
+    std::fill (xIter.begin(), xIter.end(), 0.0);
+}
+
+void Circuit::stampNonlinearElements (double contextDt)
+{
+    StampContext context;
+    context.Gnl = &Gnl;
+    context.inl = &inl;
+    context.x = &xIter;
+    context.nodeCount = nodeCount();
+    context.dt = contextDt;
+    for (auto& element : elements)
+        if (element->isNonlinear())
+            element->stampNonlinear (context);
+}
+
+void Circuit::analyseStructure()
+{
+    const int n = unknownCount();
+    if (n == 0)
+        return;
+
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            pattern (i, j) = (std::abs (G (i, j)) > presenceThreshold || std::abs (C (i, j)) > presenceThreshold) ? 1.0 : 0.0;
+
+    probeNonlinear();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (std::abs (Gnl (i, j)) > presenceThreshold)
+                pattern (i, j) = 1.0;
+
+    gminNodes.clear();
+    for (int i = 0; i < n; ++i)
+    {
+        if (pattern (i, i) < 0.5)
+        {
+            gminNodes.push_back (i);
+            pattern (i, i) = 1.0;
+        }
+    }
+
+    rcmOrder = reverseCuthillMcKee (pattern);
+    bandwidth = pattern.bandwidth (rcmOrder);
+
+    banded.resize (n, n);
+    permRhs.assign (idx (n), 0.0);
+    permSol.assign (idx (n), 0.0);
+
+    // Integer form of "bandwidth below 70 % of the unknowns".
+    useBanded = bandwidth * 10 < n * 7;
+}
+
+void Circuit::precomputeNonlinear()
+{
+    const int n = unknownCount();
+    if (n == 0)
+        return;
+
+    Alin.resize (n, n);
+    const double invDt = 1.0 / dt;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            Alin (i, j) = invDt * C (i, j) + G (i, j);
+    for (int i : gminNodes)
+        Alin (i, i) += gminConductance;
+
+    nonlinearEntries.clear();
+    probeNonlinear();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (std::abs (Gnl (i, j)) > presenceThreshold)
+                nonlinearEntries.emplace_back (i, j);
+}
+
+void Circuit::stampSources (double t)
+{
+    std::fill (b.begin(), b.end(), 0.0);
+
+    StampContext context;
+    context.b = &b;
+    context.nodeCount = nodeCount();
+    context.dt = dt;
+    context.perSample = true;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+    {
+        context.elementIndex = static_cast<int> (i);
+        context.input = inputs[i];
+        elements[i]->stamp (context, t);
+    }
+}
+
+void Circuit::step()
+{
+    time += dt;
+    stampSources (time);
+    xIter = x;
+    solveNewton();
+    x = xIter;
+    for (auto& element : elements)
+        element->acceptStep (x, dt);
+}
+
+bool Circuit::solveDense()
+{
+    const int n = unknownCount();
+    if (! A.luDecompose (luPerm))
+    {
+        // Retried on the matrix exactly as the failed elimination left it.
+        for (int i = 0; i < n; ++i)
+            A (i, i) += singularRetryDiagonal;
+        if (! A.luDecompose (luPerm))
+            return false;
+    }
+
+    // permRhs serves as the copy of the right-hand side, so that even the
+    // dense path allocates nothing.
+    std::copy (dx.begin(), dx.end(), permRhs.begin());
+    A.luSolve (luPerm, permRhs, dx);
+    return true;
+}
+
+void Circuit::solveNewton()
+{
+    const int n = unknownCount();
+    const std::size_t count = idx (n);
+
+    // C x / dt uses the accepted solution, which stays fixed during the solve.
+    const double invDt = 1.0 / dt;
+    C.multiply (x, rhs);
+    for (std::size_t i = 0; i < count; ++i)
+        rhs[i] = rhs[i] * invDt;
+
+    for (int k = 0; k < newtonIterationLimit; ++k)
+    {
+        for (const auto& [r, c] : nonlinearEntries)
+            Gnl (r, c) = 0.0;
+        std::fill (inl.begin(), inl.end(), 0.0);
+        stampNonlinearElements (dt);
+
+        A.data = Alin.data;
+        for (const auto& [r, c] : nonlinearEntries)
+            A (r, c) += Gnl (r, c);
+
+        for (std::size_t i = 0; i < count; ++i)
+            bTotal[i] = b[i] + inl[i];
+        A.multiply (xIter, residual);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            residual[i] = residual[i] - (rhs[i] + bTotal[i]);
+            dx[i] = -residual[i];
+        }
+
+        bool solved = false;
+        if (useBanded)
+        {
+            // Only the band is copied: the banded routines never look outside it.
+            for (int i = 0; i < n; ++i)
+            {
+                const int from = std::max (0, i - bandwidth);
+                const int to = std::min (n, i + bandwidth + 1);
+                const int source = rcmOrder[idx (i)];
+                for (int j = from; j < to; ++j)
+                    banded (i, j) = A (source, rcmOrder[idx (j)]);
+                permRhs[idx (i)] = dx[idx (source)];
+            }
+            if (banded.bandedLU (bandwidth))
+            {
+                banded.bandedSolve (permRhs, permSol, bandwidth);
+                for (int i = 0; i < n; ++i)
+                    dx[idx (rcmOrder[idx (i)])] = permSol[idx (i)];
+                solved = true;
+            }
+        }
+        if (! solved && ! solveDense())
+            return;
+
+        const double limit = k < newtonDampedIterations ? newtonEarlyStepLimit : newtonStepLimit;
+        const double m = largestMagnitude (dx);
+        const double s = m > limit ? limit / m : 1.0;
+        for (std::size_t i = 0; i < count; ++i)
+            xIter[i] += s * dx[i];
+
+        const double r = largestMagnitude (residual);
+        if (m < newtonTolerance && r < newtonTolerance)
+            return;
+    }
+}
+
+void Circuit::solveOperatingPoint()
+{
+    const int n = unknownCount();
+    const std::size_t count = idx (n);
+
+    stampSources (0.0);
+    std::fill (xIter.begin(), xIter.end(), 0.0);
+
+    for (int k = 0; k < operatingPointIterationLimit; ++k)
+    {
+        Gnl.setZero();
+        std::fill (inl.begin(), inl.end(), 0.0);
+        stampNonlinearElements (operatingPointDt);
+
+        for (std::size_t e = 0; e < A.data.size(); ++e)
+            A.data[e] = G.data[e] + Gnl.data[e];
+
+        for (std::size_t i = 0; i < count; ++i)
+            bTotal[i] = b[i] + inl[i];
+        A.multiply (xIter, residual);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            residual[i] = residual[i] - bTotal[i];
+            dx[i] = -residual[i];
+        }
+
+        if (! solveDense())
+            return;
+
+        const double m = largestMagnitude (dx);
+        const double s = m > operatingPointStepLimit ? operatingPointStepLimit / m : 1.0;
+        for (std::size_t i = 0; i < count; ++i)
+            xIter[i] += s * dx[i];
+
+        const double r = largestMagnitude (residual);
+        if (m < operatingPointTolerance && r < operatingPointTolerance)
+        {
+            x = xIter;
+            for (auto& element : elements)
+                element->acceptStep (x, operatingPointDt);
+            return;
+        }
+    }
+}
+
+double Circuit::nodeVoltage (int node) const
+{
+    return (node >= 1 && node <= nodeCount()) ? xIter[idx (node - 1)] : 0.0;
+}
+} // namespace pccn
