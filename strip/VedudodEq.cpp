@@ -34,6 +34,11 @@ void VedudodEq::updateAllBands() noexcept
 
 float VedudodEq::process (float x) noexcept
 {
+    // A non-finite sample would stay in the recursive states for good (the
+    // side-chain key reaches here straight from the host), so it enters as 0.
+    if (! std::isfinite (x))
+        x = 0.0f;
+
     // Zero-stuffing halves the level; the factor 2 restores it.
     const double u1 = upsampler.process (2.0 * static_cast<double> (x));
     const float e1 = processBands (static_cast<float> (u1));

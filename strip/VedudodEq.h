@@ -27,7 +27,8 @@ public:
     void updateBand (int index) noexcept;
     void updateAllBands() noexcept;
 
-    // One host-rate sample through the equaliser.
+    // One host-rate sample through the equaliser; a non-finite sample is
+    // taken as 0.
     float process (float x) noexcept;
 
     // One sample at the doubled rate through the four bands and amplifiers.
