@@ -10,10 +10,13 @@
 // Designing a section writes only the five coefficients: the owner decides
 // when the states are cleared, so a redesign per block never clicks.
 //
-// States below stateFloor are set to exactly 0. Without flush-to-zero a
-// decaying section otherwise ends in a limit cycle of subnormal numbers that
-// never dies out and costs tens of times the normal work per sample; the
-// floor is hundreds of dB below any float signal, so audio is unaffected.
+// Under exact silence the states are set to 0 once both are below
+// stateFloor. Without flush-to-zero a decaying section otherwise ends in a
+// limit cycle of subnormal numbers that never dies out and costs tens of
+// times the normal work per sample. Only a zero input can drive the states
+// that low (any float input keeps them at normal double magnitudes), so the
+// test is gated on it and costs almost nothing while audio runs; the floor is
+// hundreds of dB below any float signal.
 struct Biquad
 {
     static constexpr double stateFloor = 1e-30;
@@ -31,8 +34,11 @@ struct Biquad
         const double y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
-        s1 = std::abs (s1) < stateFloor ? 0.0 : s1;
-        s2 = std::abs (s2) < stateFloor ? 0.0 : s2;
+        if (x == 0.0 && std::abs (s1) + std::abs (s2) < stateFloor)
+        {
+            s1 = 0.0;
+            s2 = 0.0;
+        }
         return y;
     }
 
