@@ -36,7 +36,7 @@ float VedudodEq::process (float x) noexcept
 {
     // A non-finite sample would stay in the recursive states for good (the
     // side-chain key reaches here straight from the host), so it enters as 0.
-    if (! std::isfinite (x))
+    if (!std::isfinite (x))
         x = 0.0f;
 
     // Zero-stuffing halves the level; the factor 2 restores it.
@@ -54,8 +54,8 @@ float VedudodEq::processBands (float x) noexcept
 {
     for (int i = 0; i < numBands; ++i)
     {
-        const auto y = static_cast<float> (bandFilters[(size_t) i].process (static_cast<double> (x)));
-        x = bandAmps[(size_t) i].process (y);
+        const auto y = static_cast<float> (bandFilters[(size_t)i].process (static_cast<double> (x)));
+        x = bandAmps[(size_t)i].process (y);
     }
     return x;
 }
@@ -68,12 +68,12 @@ double VedudodEq::effectiveQ (float gainDb, float q) const noexcept
 
 void VedudodEq::updateBand (int index) noexcept
 {
-    const auto& band = bands[(size_t) index];
-    auto& filter = bandFilters[(size_t) index];
+    const auto& band = bands[(size_t)index];
+    auto& filter = bandFilters[(size_t)index];
 
     // The negated test also makes a non-finite gain an identity rather than
     // a filter full of NaN coefficients.
-    if (! (std::abs (static_cast<double> (band.gainDb)) >= 0.001))
+    if (!(std::abs (static_cast<double> (band.gainDb)) >= 0.001))
     {
         filter.setIdentity();
         return;
@@ -204,8 +204,8 @@ bool VedudodEq::designBellNyquistMatched (Biquad& filter, double f0, double gain
     const double a2 = (1.0 + W2 - Aq) / M;
 
     // A NaN slips through every comparison above, so the result is checked.
-    for (double c : { b0, b1, b2, a1, a2 })
-        if (! std::isfinite (c))
+    for (double c : {b0, b1, b2, a1, a2})
+        if (!std::isfinite (c))
             return false;
 
     filter.setCoefficients (b0, b1, b2, a1, a2);
@@ -258,8 +258,8 @@ bool VedudodEq::designBellPoleMatched (Biquad& filter, double f0, double gainDb,
     const double b1 = (std::sqrt (B0) - std::sqrt (B1)) / 2.0;
     const double b2 = -B2 / (4.0 * b0);
 
-    for (double c : { b0, b1, b2, a1, a2 })
-        if (! std::isfinite (c))
+    for (double c : {b0, b1, b2, a1, a2})
+        if (!std::isfinite (c))
             return false;
 
     filter.setCoefficients (b0, b1, b2, a1, a2);

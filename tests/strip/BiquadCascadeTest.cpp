@@ -1,5 +1,5 @@
-#include "FilterResponse.h"
 #include "strip/BiquadCascade.h"
+#include "FilterResponse.h"
 
 #include <gtest/gtest.h>
 
