@@ -88,8 +88,7 @@ float Dynamics::process (float key)
 
 float Dynamics::computeCompressorGain (float levelDb)
 {
-    peakLevelDb = towards (peakLevelDb, levelDb, levelDb > peakLevelDb ? peakRise.coefficient (0.1f, sampleRate)
-                                                                       : peakFall.coefficient (60.0f, sampleRate));
+    peakLevelDb = towards (peakLevelDb, levelDb, levelDb > peakLevelDb ? peakRise.coefficient (0.1f, sampleRate) : peakFall.coefficient (60.0f, sampleRate));
 
     // Transients well above the smoothed level get a faster attack.
     const float attackMs = compFast ? 0.1f
@@ -134,7 +133,7 @@ float Dynamics::processGate (float levelDb)
     float target = 0.0f;
     if (gateInvert)
         target = gateOpen ? -gateRangeDb : 0.0f;
-    else if (! gateOpen)
+    else if (!gateOpen)
         target = gateMode == static_cast<int> (GateMode::Gate)
                      ? -gateRangeDb
                      : std::clamp (gateLevelDb - closeThreshold, -gateRangeDb, 0.0f);

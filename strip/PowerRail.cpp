@@ -29,8 +29,7 @@ void PowerRail::process (float sag, float hum)
         ripplePhase -= 1.0f;
 
     // Full-wave rectified mains (twice the mains rate) with some second harmonic.
-    const float wave = 1.4f * std::fabs (std::sin (twoPiF * ripplePhase)) - 0.6f
-                       + 0.3f * std::sin (2.0f * twoPiF * ripplePhase + 0.5f);
+    const float wave = 1.4f * std::fabs (std::sin (twoPiF * ripplePhase)) - 0.6f + 0.3f * std::sin (2.0f * twoPiF * ripplePhase + 0.5f);
     rippleLowpass += lowpassCoefficient * (wave - rippleLowpass);
 
     volts = (1.0f + drift) * nominalVolts - sag + (wave - rippleLowpass) * rippleAmplitude + 0.0001f * hum;

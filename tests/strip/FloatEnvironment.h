@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if defined(__SSE__) || defined(_M_X64)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 // Test helpers for the floating-point environment. Hosts may run the audio
@@ -45,7 +45,7 @@ inline bool isSubnormal (float v)
 // Finite and not subnormal: a state value that is safe to keep.
 inline bool isHealthy (float v)
 {
-    return std::isfinite (v) && ! isSubnormal (v);
+    return std::isfinite (v) && !isSubnormal (v);
 }
 
 // 32-bit linear congruential white noise in -1 .. 1, reproducible.
