@@ -193,6 +193,9 @@ TEST (LedBargraphRender, ScaleColumnRedAboveZeroGreenBelow)
         EXPECT_GT (countPixels (db, false), 5) << db;
         EXPECT_EQ (countPixels (db, true), 0) << db;
     }
+
+    // The top mark is pulled inside the meter: its "10" is as whole as the one at -10 dB.
+    EXPECT_NEAR (countPixels (10.0f, true), countPixels (-10.0f, false), countPixels (-10.0f, false) / 5);
 }
 
 TEST (LedBargraphRender, GlassOverlayBrightensTheFace)
