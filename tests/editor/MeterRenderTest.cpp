@@ -221,6 +221,12 @@ TEST (LedBargraphRender, UnusualSizesRenderWithoutComplaint)
         meter.targetDb = 10.0f;
         meter.timerCallback();
         render (meter, 2.0f, "bargraph_" + juce::String (w) + "x" + juce::String (h));
+
+        LampMeter lamp;
+        lamp.label = "GATE";
+        lamp.setSize (w, h / 20 + 1); // down to a row too low for any lamp
+        lamp.setValue (10.0f);
+        render (lamp, 2.0f, "lamps_" + juce::String (lamp.getWidth()) + "x" + juce::String (lamp.getHeight()));
     }
 }
 
