@@ -4,12 +4,8 @@
 
 namespace kovzt
 {
-
-// The one place that builds the editor's fonts (height in editor units,
-// juce::Font style flags), so a framework change touches only this line.
-inline juce::Font makeFont (float height, int styleFlags = juce::Font::plain)
-{
-    return juce::Font (height, styleFlags);
-}
-
+// The one place that builds fonts for the editor: the default sans-serif
+// typeface at a height in editor units, plain or bold. Kept apart so the
+// framework's font construction can change without touching the widgets.
+juce::Font makeFont (float height, bool bold);
 } // namespace kovzt

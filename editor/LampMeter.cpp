@@ -36,7 +36,7 @@ void LampMeter::paint (juce::Graphics& g)
 
     if (lw > 0.0f)
     {
-        g.setFont (kovzt::makeFont (9.0f, juce::Font::bold));
+        g.setFont (kovzt::makeFont (9.0f, true));
         g.setColour (juce::Colour (0xffd0d5da));
         g.drawText (label, 0, 0, (int) (lw - 3.0f), (int) rh, juce::Justification::centredRight, true);
     }
@@ -78,7 +78,7 @@ void LampMeter::paint (juce::Graphics& g)
         }
     }
 
-    g.setFont (kovzt::makeFont (8.0f, juce::Font::bold));
+    g.setFont (kovzt::makeFont (8.0f, true));
     const int step = range > 25.0f ? 10 : 5;
     const float lastMark = std::trunc (range) + 0.5f;
 

@@ -120,7 +120,7 @@ void LedBargraph::paintScale (juce::Graphics& g, float h, float scaleWidth)
 {
     static constexpr int marks[] = { 10, 6, 3, 0, -3, -6, -10, -16, -20, -26, -36, -48 };
 
-    g.setFont (kovzt::makeFont (8.5f, juce::Font::bold));
+    g.setFont (kovzt::makeFont (8.5f, true));
 
     for (const int mark : marks)
     {
