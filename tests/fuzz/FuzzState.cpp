@@ -29,8 +29,9 @@ struct Fixture
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static Fixture fixture;
-    auto& p = *fixture.processor;
+    // Never destroyed: tearing the framework down at exit is not what is tested.
+    static auto* fixture = new Fixture();
+    auto& p = *fixture->processor;
 
     const auto before = stateOf (p);
     const auto restoredBefore = p.restoredGuiScale.load();
