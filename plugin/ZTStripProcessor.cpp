@@ -1,6 +1,7 @@
 #include "plugin/ZTStripProcessor.h"
 
 #include "plugin/ParameterLayout.h"
+#include "plugin/ReadVedudodParams.h"
 
 #include <cmath>
 
@@ -53,6 +54,11 @@ float gainReductionToMeterValue (float gainReductionDb)
     return std::clamp (v, 0.0f, 1.0f);
 }
 
+float peakToDb (float peak)
+{
+    return peak > 1e-6f ? 20.0f * std::log10 (peak) : -100.0f;
+}
+
 void ZTStripProcessor::prepareToPlay (double sampleRate, int)
 {
     strips[0].prepare (sampleRate);
@@ -60,62 +66,6 @@ void ZTStripProcessor::prepareToPlay (double sampleRate, int)
     strips[0].partner = &strips[1];
     strips[1].partner = &strips[0];
     setLatencySamples (strips[0].latencySamples);
-}
-
-VedudodParams ZTStripProcessor::readVedudodParams() const
-{
-    // Look-ups take the IDs as string references: nothing here allocates.
-    const auto value = [this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); };
-    const auto on = [&value] (const char* id) { return value (id) > 0.5f; };
-
-    VedudodParams p;
-    p.inGain = value ("inGain");
-    p.lineGain = value ("lineGain");
-    p.phase = on ("phase");
-    p.lineSelected = value ("inLine") <= 0.5f;
-    p.inPad = on ("inPad");
-    p.hpfHz = value ("hpfHz");
-    p.hpfOn = on ("hpfOn");
-    p.lpfHz = value ("lpfHz");
-    p.lpfOn = on ("lpfOn");
-    p.gateMode = static_cast<int> (value ("gateMode"));
-    p.gateThr = value ("gateThr");
-    p.gateRange = value ("gateRange");
-    p.gateRel = value ("gateRel");
-    p.gateHyst = value ("gateHyst");
-    p.gateFast = on ("gateFast");
-    p.gateInv = on ("gateInv");
-    p.gateKey = on ("gateKey");
-    p.gateThrPull = on ("gateThrPull");
-    p.compOn = on ("compOn");
-    p.compThr = value ("compThr");
-    p.compRatio = value ("compRatio");
-    p.compRel = value ("compRel");
-    p.compMkp = value ("compMkp");
-    p.compFast = on ("compFast");
-    p.compAuto = on ("compAuto");
-    p.compThrPull = on ("compThrPull");
-    p.eqOn = on ("eqOn");
-    p.eqSidechain = on ("eqSidechain");
-    p.eqPreDyn = on ("eqPreDyn");
-    p.loFreq = value ("loFreq");
-    p.loGain = value ("loGain");
-    p.loShelf = on ("loShelf");
-    p.loHiQ = on ("loHiQ");
-    p.m1Freq = value ("m1Freq");
-    p.m1Gain = value ("m1Gain");
-    p.m1Q = value ("m1Q");
-    p.m2Freq = value ("m2Freq");
-    p.m2Gain = value ("m2Gain");
-    p.m2Q = value ("m2Q");
-    p.hiFreq = value ("hiFreq");
-    p.hiGain = value ("hiGain");
-    p.hiShelf = on ("hiShelf");
-    p.hiHiQ = on ("hiHiQ");
-    p.fader = value ("fader");
-    p.outTrim = value ("outTrim");
-    p.linkMode = static_cast<int> (value ("linkMode"));
-    return p;
 }
 
 void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -127,7 +77,8 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (n == 0 || channels == 0)
         return;
 
-    auto snapshot = readVedudodParams();
+    // Look-ups take the IDs as string references: nothing here allocates.
+    auto snapshot = readVedudodParams ([this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); });
 
     const int m = std::min (channels, getMainBusNumInputChannels());
     if (m < 1)
@@ -159,7 +110,7 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     compGainReductionDb = std::min (strips[0].activeCompGainDb(), strips[1].activeCompGainDb());
     gateGainReductionDb = std::min (strips[0].activeGateGainDb(), strips[1].activeGateGainDb());
-    outputPeakDb = peak > 1e-6f ? 20.0f * std::log10 (peak) : -100.0f;
+    outputPeakDb = peakToDb (peak);
 
     publishMeters();
 }

@@ -14,6 +14,9 @@ juce::File getStartupDefaultFile();
 // towards 1 as the reduction deepens.
 float gainReductionToMeterValue (float gainReductionDb);
 
+// A block's largest absolute sample in dBFS, or -100 at 1e-6 and below.
+float peakToDb (float peak);
+
 class ZTStripProcessor : public juce::AudioProcessor
 {
 public:
@@ -62,7 +65,6 @@ public:
     std::array<VedudodStrip, 2> strips;
 
 private:
-    VedudodParams readVedudodParams() const;
     void publishMeters();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTStripProcessor)

@@ -41,7 +41,7 @@ void VedudodStrip::prepare (double sr)
     rippleIncrement = static_cast<float> (628.318530717958 / sr);
     outputLowpassCoef = static_cast<float> (1.0 - std::exp (-1.0 / (0.18 * sr)));
     transformerLowpassCoef = static_cast<float> (std::clamp (1.0 - (48000.0 / sr) * 0.028, 0.0, 1.0));
-    vca.tables = &initVcaTables();
+    vca.tables = &kovpccn::sharedVcaTables();
     vca.prevInput = 0.0;
     dynamics.reset (sr);
     eq.prepare (sr);
@@ -68,13 +68,13 @@ void VedudodStrip::setParameters (const VedudodParams& p)
     faderGainTarget = dbToGain (p.fader);
     trimGainTarget = dbToGain (p.outTrim);
 
-    filters.setHighPass (p.hpfHz, p.hpfOn);
-    filters.setLowPass (p.lpfHz, p.lpfOn);
+    filters.setParameters (p.hpfHz, p.hpfOn, p.lpfHz, p.lpfOn);
 
     compOn = p.compOn;
     gateMode = p.gateMode;
     gateKey = p.gateKey;
-    dynamics.setParameters (p);
+    dynamics.setCompressor (p.compOn, p.compFast, p.compThr, p.compThrPull, p.compRatio, p.compRel);
+    dynamics.setGate (p.gateMode, p.gateFast, p.gateInv, p.gateThr, p.gateThrPull, p.gateRange, p.gateRel, p.gateHyst);
 
     makeupDb = p.compMkp;
     compAuto = p.compAuto;
@@ -83,7 +83,25 @@ void VedudodStrip::setParameters (const VedudodParams& p)
     eqOn = p.eqOn;
     eqSidechain = p.eqSidechain;
     eqPreDyn = p.eqPreDyn;
-    eq.setBands (p);
+    setEqBands (p);
+}
+
+void VedudodStrip::setEqBands (const VedudodParams& p)
+{
+    // The outer bands turn from shelves into bells, with a fixed low or high Q.
+    const auto outerQ = [] (bool hiQ) { return hiQ ? 2.0f : 0.71f; };
+    const EqBand settings[VedudodEq::numBands] {
+        { p.loShelf ? EqBandType::LowShelf : EqBandType::Bell, p.loFreq, p.loGain, outerQ (p.loHiQ) },
+        { EqBandType::Bell, p.m1Freq, p.m1Gain, p.m1Q },
+        { EqBandType::Bell, p.m2Freq, p.m2Gain, p.m2Q },
+        { p.hiShelf ? EqBandType::HighShelf : EqBandType::Bell, p.hiFreq, p.hiGain, outerQ (p.hiHiQ) }
+    };
+
+    for (int i = 0; i < VedudodEq::numBands; ++i)
+    {
+        eq.bands[(size_t) i] = settings[i];
+        eq.updateBand (i);
+    }
 }
 
 float VedudodStrip::processSample (float x, float key)

@@ -29,8 +29,8 @@ public:
     double sampleRate = 48000.0;
     PowerSupplyModel psu;
     InputTransformer transformer;
-    OpampStage micAmp, lineAmp, eqAmp, outAmp;
-    VcaShaper vca { nullptr, 0.0 };
+    kovpccn::OpampStage micAmp, lineAmp, eqAmp, outAmp;
+    kovpccn::VcaShaper vca;
     Dynamics dynamics;
     VedudodEq eq;
     CutFilters filters;
@@ -60,6 +60,7 @@ public:
     int latencySamples = 0;
 
 private:
+    void setEqBands (const VedudodParams& p);
     float inputStage (float a);
     float applyDynamics (float a, float detector);
     float colourOutput (float a);
