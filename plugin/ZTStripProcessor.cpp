@@ -1,6 +1,7 @@
 #include "plugin/ZTStripProcessor.h"
 
 #include "plugin/ParameterLayout.h"
+#include "plugin/StateDocument.h"
 
 #include <cmath>
 
@@ -36,7 +37,7 @@ ZTStripProcessor::ZTStripProcessor()
 
     const auto startupDefault = getStartupDefaultFile();
     if (startupDefault.existsAsFile())
-        if (auto xml = juce::parseXML (startupDefault))
+        if (auto xml = ztstate::parseStateFile (startupDefault))
             replaceParameterTree (juce::ValueTree::fromXml (*xml));
 }
 
@@ -77,7 +78,7 @@ void ZTStripProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZTStripProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = ztstate::readStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
