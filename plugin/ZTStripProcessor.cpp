@@ -2,6 +2,7 @@
 
 #include "plugin/ParameterLayout.h"
 #include "plugin/ReadVedudodParams.h"
+#include "plugin/StateDocument.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ ZTStripProcessor::ZTStripProcessor()
 
     const auto startupDefault = getStartupDefaultFile();
     if (startupDefault.existsAsFile())
-        if (auto xml = juce::parseXML (startupDefault))
+        if (auto xml = ztstate::parseStateFile (startupDefault))
             replaceParameterTree (juce::ValueTree::fromXml (*xml));
 }
 
@@ -145,7 +146,7 @@ void ZTStripProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZTStripProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = ztstate::readStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
 

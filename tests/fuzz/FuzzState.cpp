@@ -1,3 +1,4 @@
+#include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
 
 #include <cstdlib>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! (restored >= 1.0f && restored <= 2.0f))
         std::abort();
 
-    if (juce::AudioProcessor::getXmlFromBinary (data, (int) size) == nullptr)
+    if (ztstate::readStateBlock (data, (int) size) == nullptr)
         if (stateOf (p) != before || restored != restoredBefore || p.guiScaleUserSet.load() != userSetBefore)
             std::abort();
 
