@@ -1,5 +1,6 @@
 #include "editor/KnobGroup.h"
 
+#include "editor/DesignSettings.h"
 #include "editor/Fonts.h"
 
 #include <algorithm>
@@ -47,7 +48,8 @@ void KnobGroup::resized()
     const int w = getWidth(), h = getHeight();
     const juce::Rectangle<int> labelDefault (0, 0, w, 12);
     const auto labelId = layoutId + "_n";
-    nameLabel.setBounds (boundsLookup ? boundsLookup (labelId, labelDefault) : labelDefault);
+    nameLabel.setBounds (boundsLookup ? boundsLookup (labelId, labelDefault)
+                                      : kovsum::DesignSettings::instance().getBounds (labelId, labelDefault));
 
     const auto layout = knobGroupLayout (w, h);
     knob.setBounds (layout.knobBounds);

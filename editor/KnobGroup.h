@@ -65,7 +65,7 @@ public:
     juce::String layoutId;
 
     // Answers the name label's rectangle by layout id ("<layoutId>_n"), falling
-    // back to the default it is given; without one the default applies.
+    // back to the default it is given; unset, the layout settings answer.
     BoundsLookup boundsLookup;
 
 private:
