@@ -1,7 +1,8 @@
 // Cost of one simulator time step on the two characterised circuits, while
 // their input moves as slowly as during the table sweeps, plus the whole
 // sweep schedule of each build timed end to end.
-#include "../tests/circuit/ReferenceNetlists.h"
+#include "circuit/OpampTable.h"
+#include "circuit/PccnVca.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,9 +38,9 @@ std::unique_ptr<Rig> makeRig (bool opamp)
 {
     auto rig = std::make_unique<Rig>();
     if (opamp)
-        zttest::addOpampNetlist (rig->circuit, 16.0);
+        kovpccn::addOpampFollower (rig->circuit, 16.0);
     else
-        zttest::addVcaNetlist (rig->circuit);
+        kovpccn::addVcaPair (rig->circuit);
     auto counter = std::make_unique<IterationCounter>();
     rig->counter = counter.get();
     rig->circuit.addComponent (std::move (counter));

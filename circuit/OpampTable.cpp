@@ -18,6 +18,18 @@ constexpr double simulationRate = 48000.0; // the tables never depend on the hos
 constexpr int settleSteps = 5000;
 constexpr int halfSweepSteps = 60000; // 24 V in 1.25 s: about 15 steps per bin and pass
 
+
+OpampTable makeOpampTable (double supplyVolts, std::atomic<int>& counter)
+{
+    counter.fetch_add (1);
+    OpampTable table;
+    table.range = 24.0;
+    table.step = 0.0;
+    buildOpampTable (table, supplyVolts);
+    return table;
+}
+} // namespace
+
 void addOpampFollower (pccn::Circuit& c, double supplyVolts)
 {
     const int vp = c.addNode ("vp");
@@ -51,17 +63,6 @@ void addOpampFollower (pccn::Circuit& c, double supplyVolts)
     c.addComponent (std::make_unique<pccn::Capacitor> ("Cmil", out, o1, 3e-11));
     c.addComponent (std::make_unique<pccn::Resistor> ("Rload", out, gnd, 100000.0));
 }
-
-OpampTable makeOpampTable (double supplyVolts, std::atomic<int>& counter)
-{
-    counter.fetch_add (1);
-    OpampTable table;
-    table.range = 24.0;
-    table.step = 0.0;
-    buildOpampTable (table, supplyVolts);
-    return table;
-}
-} // namespace
 
 void sweepOpampSegment (OpampSweepContext& context, double from, double to, int count)
 {

@@ -35,6 +35,10 @@ struct OpampSweepContext
 // table's step, residual and integral. table.range must already be set.
 void buildOpampTable (OpampTable& table, double supplyVolts);
 
+// The discrete op-amp wired as a unity follower on +/- supplyVolts, with its
+// input on the source "Vsig" and its output on the node "out"; not prepared.
+void addOpampFollower (pccn::Circuit& c, double supplyVolts);
+
 // One ramp of the circuit input from `from` towards `to` (not reaching it) in
 // count steps, binning every usable output sample.
 void sweepOpampSegment (OpampSweepContext& context, double from, double to, int count);

@@ -4,11 +4,8 @@
 
 namespace kovpccn
 {
-void PccnVca::buildCircuit (double sampleRate)
+void addVcaPair (pccn::Circuit& c)
 {
-    circuit = pccn::Circuit();
-    pccn::Circuit& c = circuit;
-
     const int vp = c.addNode ("vp");
     const int vn = c.addNode ("vn");
     const int in = c.addNode ("in");
@@ -29,12 +26,17 @@ void PccnVca::buildCircuit (double sampleRate)
     // Q2's saturation current is 2 % high, so the pair is slightly unbalanced.
     c.addComponent (std::make_unique<pccn::NPN_BJT> ("Q1", in, c1, tail, 1e-15, betaF, betaR, vaf, vLimit));
     c.addComponent (std::make_unique<pccn::NPN_BJT> ("Q2", gnd, c2, tail, 1.02e-15, betaF, betaR, vaf, vLimit));
+}
 
-    c.prepare (sampleRate);
-    c.solveOperatingPoint();
+void PccnVca::buildCircuit (double sampleRate)
+{
+    circuit = pccn::Circuit();
+    addVcaPair (circuit);
+    circuit.prepare (sampleRate);
+    circuit.solveOperatingPoint();
 
-    inputElement = c.componentIndex ("Vsig");
-    outputNode = c.nodeIndex ("c1");
+    inputElement = circuit.componentIndex ("Vsig");
+    outputNode = circuit.nodeIndex ("c1");
     inputScale = 0.0009;
     outputNorm = -15.782828282828284; // -1 / 0.06336
     outputScale = outputNorm;

@@ -4,6 +4,10 @@
 
 namespace kovpccn
 {
+// The long-tailed NPN pair on +/- 15 V, with its input on the source "Vsig"
+// and its output on the node "c1"; not prepared.
+void addVcaPair (pccn::Circuit& c);
+
 // The compressor's and gate's VCA as a long-tailed NPN pair, output at Q1's
 // collector. Deeper gain reduction drives the pair harder and scales its output
 // back by the same factor.

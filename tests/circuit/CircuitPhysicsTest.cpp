@@ -1,4 +1,5 @@
-#include "ReferenceNetlists.h"
+#include "circuit/OpampTable.h"
+#include "circuit/PccnVca.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST (CircuitPhysics, RcLowPassFollowsBackwardEuler)
 TEST (CircuitPhysics, OpampFollowerTracksASlowSine)
 {
     pccn::Circuit c;
-    zttest::addOpampNetlist (c, 16.0);
+    kovpccn::addOpampFollower (c, 16.0);
     c.prepare (sampleRate);
     c.solveOperatingPoint();
     const auto vsig = static_cast<std::size_t> (c.componentIndex ("Vsig"));
@@ -110,7 +111,7 @@ TEST (CircuitPhysics, VcaPairCollectorsSwingOppositeToTheirBases)
     for (double offset : {0.01, -0.01})
     {
         pccn::Circuit c;
-        zttest::addVcaNetlist (c);
+        kovpccn::addVcaPair (c);
         c.prepare (sampleRate);
         c.solveOperatingPoint();
         for (int i = 0; i < 100; ++i)

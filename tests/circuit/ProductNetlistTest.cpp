@@ -1,4 +1,5 @@
-#include "ReferenceNetlists.h"
+#include "circuit/OpampTable.h"
+#include "circuit/PccnVca.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,13 @@ struct NetlistCase
     int bandwidth;
 };
 
-class ReferenceNetlist : public testing::TestWithParam<NetlistCase>
+class ProductNetlist : public testing::TestWithParam<NetlistCase>
 {
 };
 
 // Both characterised circuits must take the banded path, and the only rows
 // without a diagonal of their own are the three source branch currents.
-TEST_P (ReferenceNetlist, OrdersToANarrowBandWithGminOnTheSourceBranchesOnly)
+TEST_P (ProductNetlist, OrdersToANarrowBandWithGminOnTheSourceBranchesOnly)
 {
     const auto& param = GetParam();
     pccn::Circuit circuit;
@@ -39,7 +40,7 @@ TEST_P (ReferenceNetlist, OrdersToANarrowBandWithGminOnTheSourceBranchesOnly)
 
 // Every matrix and vector is sized by prepare, so a time step on the banded
 // path must not touch the heap.
-TEST_P (ReferenceNetlist, StepsWithoutAllocating)
+TEST_P (ProductNetlist, StepsWithoutAllocating)
 {
     pccn::Circuit circuit;
     GetParam().build (circuit);
@@ -56,12 +57,12 @@ TEST_P (ReferenceNetlist, StepsWithoutAllocating)
     EXPECT_EQ (scope.count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P (Circuits, ReferenceNetlist,
+INSTANTIATE_TEST_SUITE_P (Circuits, ProductNetlist,
                           testing::Values (NetlistCase{"Opamp", [] (pccn::Circuit& c)
-                                                       { zttest::addOpampNetlist (c, 16.0); },
+                                                       { kovpccn::addOpampFollower (c, 16.0); },
                                                        9, 12, 4},
                                            NetlistCase{"Vca", [] (pccn::Circuit& c)
-                                                       { zttest::addVcaNetlist (c); },
+                                                       { kovpccn::addVcaPair (c); },
                                                        6, 9, 2}),
                           [] (const testing::TestParamInfo<NetlistCase>& p)
                           { return std::string (p.param.name); });
