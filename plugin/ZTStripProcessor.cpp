@@ -1,6 +1,8 @@
 #include "plugin/ZTStripProcessor.h"
 
 #include "plugin/ParameterLayout.h"
+#include "plugin/ReadVedudodParams.h"
+#include "plugin/StateDocument.h"
 
 #include <cmath>
 
@@ -36,7 +38,7 @@ ZTStripProcessor::ZTStripProcessor()
 
     const auto startupDefault = getStartupDefaultFile();
     if (startupDefault.existsAsFile())
-        if (auto xml = juce::parseXML (startupDefault))
+        if (auto xml = ztstate::parseStateFile (startupDefault))
             replaceParameterTree (juce::ValueTree::fromXml (*xml));
 }
 
@@ -47,12 +49,79 @@ const juce::String ZTStripProcessor::getName() const
     return "KOV ZT Strip";
 }
 
-void ZTStripProcessor::prepareToPlay (double, int)
+float gainReductionToMeterValue (float gainReductionDb)
 {
+    const float v = 1.0f - std::pow (10.0f, std::min (gainReductionDb, 0.0f) / 20.0f);
+    return std::clamp (v, 0.0f, 1.0f);
 }
 
-void ZTStripProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+float peakToDb (float peak)
 {
+    return peak > 1e-6f ? 20.0f * std::log10 (peak) : -100.0f;
+}
+
+void ZTStripProcessor::prepareToPlay (double sampleRate, int)
+{
+    strips[0].prepare (sampleRate);
+    strips[1].prepare (sampleRate);
+    strips[0].partner = &strips[1];
+    strips[1].partner = &strips[0];
+    setLatencySamples (strips[0].latencySamples);
+}
+
+void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    if (n == 0 || channels == 0)
+        return;
+
+    // Look-ups take the IDs as string references: nothing here allocates.
+    auto snapshot = readVedudodParams ([this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); });
+
+    const int m = std::min (channels, getMainBusNumInputChannels());
+    if (m < 1)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = m >= 2 ? buffer.getWritePointer (1) : nullptr;
+    if (right == nullptr)
+        snapshot.linkMode = 0;
+
+    strips[0].setParameters (snapshot);
+    strips[1].setParameters (snapshot);
+
+    const float* key = channels > m ? buffer.getReadPointer (m) : nullptr;
+
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float k = key != nullptr ? key[i] : 0.0f;
+        left[i] = strips[0].processSample (left[i], k);
+        peak = std::max (peak, std::abs (left[i]));
+
+        if (right != nullptr)
+        {
+            right[i] = strips[1].processSample (right[i], k);
+            peak = std::max (peak, std::abs (right[i]));
+        }
+    }
+
+    compGainReductionDb = std::min (strips[0].activeCompGainDb(), strips[1].activeCompGainDb());
+    gateGainReductionDb = std::min (strips[0].activeGateGainDb(), strips[1].activeGateGainDb());
+    outputPeakDb = peakToDb (peak);
+
+    publishMeters();
+}
+
+void ZTStripProcessor::publishMeters()
+{
+    if (grCompParameter != nullptr)
+        grCompParameter->setValueNotifyingHost (gainReductionToMeterValue (compGainReductionDb));
+    if (grGateParameter != nullptr)
+        grGateParameter->setValueNotifyingHost (gainReductionToMeterValue (gateGainReductionDb));
 }
 
 juce::AudioProcessorEditor* ZTStripProcessor::createEditor()
@@ -77,7 +146,7 @@ void ZTStripProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZTStripProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = ztstate::readStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
 

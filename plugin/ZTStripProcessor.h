@@ -1,11 +1,21 @@
 #pragma once
 
+#include "strip/VedudodStrip.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // Where the user's startup default lives; nothing is created on disk.
 juce::File getStartupDefaultFile();
+
+// A gain reduction in dB as the meter parameters carry it: 0 for none, rising
+// towards 1 as the reduction deepens.
+float gainReductionToMeterValue (float gainReductionDb);
+
+// A block's largest absolute sample in dBFS, or -100 at 1e-6 and below.
+float peakToDb (float peak);
 
 class ZTStripProcessor : public juce::AudioProcessor
 {
@@ -51,6 +61,11 @@ public:
     juce::AudioParameterFloat* grCompParameter = nullptr;
     juce::AudioParameterFloat* grGateParameter = nullptr;
 
+    // Left and right channels; the right one runs only on a stereo bus.
+    std::array<VedudodStrip, 2> strips;
+
 private:
+    void publishMeters();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTStripProcessor)
 };

@@ -24,7 +24,8 @@ echo "== Fuzzing the host state reader"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZT_FUZZ=ON -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF > /dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_state
-mkdir -p build-fuzz/corpus
-./build-fuzz/tests/fuzz/fuzz_state -max_total_time=60 -runs=200000 -rss_limit_mb=4096 build-fuzz/corpus
+rm -rf build-fuzz/corpus && cp -r tests/fuzz/seeds build-fuzz/corpus
+./build-fuzz/tests/fuzz/fuzz_state -artifact_prefix=build-fuzz/ -max_total_time=60 -runs=200000 -timeout=10 -rss_limit_mb=4096 \
+    -dict=tests/fuzz/state.dict build-fuzz/corpus
 
 echo "== All tests passed in $(( $(date +%s) - start )) s"

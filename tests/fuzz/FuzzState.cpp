@@ -1,3 +1,4 @@
+#include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
 
 #include <cstdlib>
@@ -29,8 +30,9 @@ struct Fixture
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static Fixture fixture;
-    auto& p = *fixture.processor;
+    // Never destroyed: tearing the framework down at exit is not what is tested.
+    static auto* fixture = new Fixture();
+    auto& p = *fixture->processor;
 
     const auto before = stateOf (p);
     const auto restoredBefore = p.restoredGuiScale.load();
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! (restored >= 1.0f && restored <= 2.0f))
         std::abort();
 
-    if (juce::AudioProcessor::getXmlFromBinary (data, (int) size) == nullptr)
+    if (ztstate::readStateBlock (data, (int) size) == nullptr)
         if (stateOf (p) != before || restored != restoredBefore || p.guiScaleUserSet.load() != userSetBefore)
             std::abort();
 

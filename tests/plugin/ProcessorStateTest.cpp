@@ -1,4 +1,5 @@
 #include "plugin/ParameterLayout.h"
+#include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
 
 #include <gtest/gtest.h>
@@ -129,14 +130,20 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
     const auto valid = stateWithScale ("guiScale=\"1.5\"");
     auto badMagic = valid;
     static_cast<char*> (badMagic.getData())[0] = 'X';
-    const auto zeroLength = stateWithScale ("guiScale=\"1.5\"").toString().isEmpty() ? valid : stateBlockFromText ("<PARAMS/>", -9);
+    const auto zeroLength = stateBlockFromText ("<PARAMS/>", -9);
     const auto negativeLength = stateBlockFromText ("<PARAMS/>", -100);
     const auto notXml = stateBlockFromText ("this is not xml");
+    // The framework's parser would never return on this one.
+    auto overlongUtf8 = stateBlockFromText ("<PARAMS a=\"xx\"><PARAM id=\"phase\" value=\"1\"/></PARAMS>");
+    static_cast<unsigned char*> (overlongUtf8.getData())[8 + 11] = 0xc0; // an overlong form of '"'
+    static_cast<unsigned char*> (overlongUtf8.getData())[8 + 12] = 0xa2;
+    const auto instructionBeforeText = stateBlockFromText ("<?xml version=\"1.0\"?> <PARAMS><?pi x?>text</PARAMS>");
 
     struct Case { const char* name; juce::MemoryBlock block; };
     const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
                          { "wrong magic", badMagic }, { "zero length", zeroLength },
-                         { "negative length", negativeLength }, { "not xml", notXml } };
+                         { "negative length", negativeLength }, { "not xml", notXml },
+                         { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 } };
 
     for (const auto& c : cases)
     {
@@ -154,6 +161,14 @@ TEST (ProcessorState, LengthBeyondTheDataParsesOnlyWhatIsThere)
     const auto block = stateBlockFromText ("<PARAMS><PARAM id=\"outTrim\" value=\"-4\"/></PARAMS>", 1000);
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (raw (p, "outTrim"), -4.0f);
+}
+
+TEST (ProcessorState, NonAsciiTextIsAccepted)
+{
+    ZTStripProcessor p;
+    const auto block = stateBlockFromText (juce::String::fromUTF8 ("<PARAMS note=\"K\xc3\xb6ln \xe2\x82\xac\"><PARAM id=\"phase\" value=\"1\"/></PARAMS>"));
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (raw (p, "phase"), 1.0f);
 }
 
 TEST (ProcessorState, PartialTreeChangesOnlyTheParametersItNames)
@@ -233,10 +248,11 @@ TEST_F (StartupDefaultFile, UnusableFilesLeaveTheDefaults)
     const auto file = getStartupDefaultFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
-    ASSERT_TRUE (file.replaceWithText ("not xml at all"));
+    for (const char* text : { "not xml at all", "<PARAMS><?pi x?><PARAM id=\"compThr\" value=\"2\"/></PARAMS>" })
     {
+        ASSERT_TRUE (file.replaceWithText (text));
         ZTStripProcessor p;
-        EXPECT_FLOAT_EQ (raw (p, "compThr"), 20.0f);
+        EXPECT_FLOAT_EQ (raw (p, "compThr"), 20.0f) << text;
     }
 
     ASSERT_TRUE (file.deleteFile());
@@ -278,7 +294,7 @@ TEST (ProcessorState, DamagedBlocksNeverCrashAndOnlyValidOnesApply)
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_GE (p.restoredGuiScale.load(), 1.0f);
         EXPECT_LE (p.restoredGuiScale.load(), 2.0f);
-        if (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) == nullptr)
+        if (ztstate::readStateBlock (block.getData(), (int) block.getSize()) == nullptr)
         {
             EXPECT_EQ (snapshotOf (p), before);
         }

@@ -1,0 +1,152 @@
+#include "editor/DesignSettings.h"
+
+#include <limits>
+
+namespace kovsum
+{
+
+namespace
+{
+bool isCSpace (juce::juce_wchar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// atoi's reading, except that values beyond int saturate instead of being undefined.
+int readLeadingInt (const juce::String& token)
+{
+    auto p = token.getCharPointer();
+
+    while (isCSpace (*p))
+        ++p;
+
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    long long magnitude = 0;
+    constexpr long long limit = (long long) std::numeric_limits<int>::max() + 1;
+
+    while (*p >= '0' && *p <= '9')
+    {
+        magnitude = std::min (limit, magnitude * 10 + (*p - '0'));
+        ++p;
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+    return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(),
+                               (long long) std::numeric_limits<int>::max(),
+                               value);
+}
+} // namespace
+
+std::optional<juce::Rectangle<int>> parseLayoutValue (const juce::String& value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+
+    // Plain split at every comma: empty tokens count, nothing is trimmed or quoted.
+    juce::StringArray tokens;
+    int start = 0;
+
+    for (;;)
+    {
+        const int comma = value.indexOfChar (start, ',');
+        tokens.add (value.substring (start, comma < 0 ? value.length() : comma));
+
+        if (comma < 0)
+            break;
+
+        start = comma + 1;
+    }
+
+    if (tokens.size() != 4)
+        return std::nullopt;
+
+    return juce::Rectangle<int> (readLeadingInt (tokens[0]), readLeadingInt (tokens[1]),
+                                 readLeadingInt (tokens[2]), readLeadingInt (tokens[3]));
+}
+
+juce::PropertiesFile::Options DesignSettings::storageOptions()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "KOVBrindle";
+    o.filenameSuffix = "layout";
+    o.folderName = "KOV Audio";
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.ignoreCaseOfKeyNames = false;
+    o.doNotSave = false;
+    o.millisecondsBeforeSaving = 3000;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.processLock = nullptr;
+    return o;
+}
+
+DesignSettings::FileLocations DesignSettings::defaultFileLocations()
+{
+    // The same two files that juce::ApplicationProperties opens for these options.
+    auto o = storageOptions();
+    o.commonToAllUsers = false;
+    const auto perUser = o.getDefaultFile();
+    o.commonToAllUsers = true;
+    return { perUser, o.getDefaultFile() };
+}
+
+DesignSettings::DesignSettings (FileLocations fileLocations)
+    : options (storageOptions()),
+      locations (std::move (fileLocations))
+{
+}
+
+DesignSettings& DesignSettings::instance()
+{
+    static DesignSettings settings;
+    return settings;
+}
+
+juce::PropertiesFile& DesignSettings::userSettings()
+{
+    // Opened on first use and read once; later edits on disk are not seen.
+    if (perUserSettings == nullptr)
+    {
+        auto o = options;
+        o.commonToAllUsers = true;
+        allUsersSettings = std::make_unique<juce::PropertiesFile> (locations.allUsers, o);
+        o.commonToAllUsers = false;
+        perUserSettings = std::make_unique<juce::PropertiesFile> (locations.perUser, o);
+        perUserSettings->setFallbackPropertySet (allUsersSettings.get());
+    }
+
+    return *perUserSettings;
+}
+
+juce::Rectangle<int> DesignSettings::getBounds (const juce::String& id, juce::Rectangle<int> defaultBounds)
+{
+    const auto stored = userSettings().getValue ("layout_" + id, {});
+
+    if (auto parsed = parseLayoutValue (stored))
+        return *parsed;
+
+    if (const auto row = builtInLayout.find (id); row != builtInLayout.end())
+        return row->second;
+
+    return defaultBounds;
+}
+
+void registerDefaultLayout (DesignSettings& settings)
+{
+    for (const auto& row : defaultLayoutTable)
+        settings.builtInLayout[juce::String (row.id)] = { row.x, row.y, row.width, row.height };
+}
+
+void registerDefaultLayout()
+{
+    registerDefaultLayout (DesignSettings::instance());
+}
+
+} // namespace kovsum

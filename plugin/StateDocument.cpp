@@ -1,0 +1,102 @@
+#include "plugin/StateDocument.h"
+
+#include <cstring>
+
+namespace ztstate
+{
+namespace
+{
+// Strict UTF-8: no stray continuation bytes, no truncated sequences, no
+// overlong forms, surrogates or code points above U+10FFFF.
+bool isWellFormedUtf8 (const unsigned char* s, size_t n)
+{
+    size_t i = 0;
+    while (i < n)
+    {
+        const unsigned char c = s[i];
+        size_t extra = 0;
+        unsigned char lo = 0x80, hi = 0xbf;
+
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            extra = 2;
+            lo = c == 0xe0 ? 0xa0 : 0x80;
+            hi = c == 0xed ? 0x9f : 0xbf;
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            extra = 3;
+            lo = c == 0xf0 ? 0x90 : 0x80;
+            hi = c == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if (extra > n - i - 1)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned char b = s[i + k];
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xbf))
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool hasInstructionAfterDeclaration (const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWith ("<?"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    return body.contains ("<?");
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr)
+        return nullptr;
+
+    if (const void* end = std::memchr (utf8, 0, numBytes))
+        numBytes = static_cast<size_t> (static_cast<const char*> (end) - utf8);
+
+    if (! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (utf8), numBytes))
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (utf8, static_cast<int> (numBytes));
+    if (hasInstructionAfterDeclaration (text))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return nullptr;
+    return parseStateXml (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    return parseStateXml (text, static_cast<size_t> (std::min (sizeInBytes - 8, length)));
+}
+} // namespace ztstate

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "strip/SupplyRandom.h"
+
+// The +18.5 V rail: nominal voltage with a slow relative drift (set once per
+// supply tick), a load-dependent sag, the rectifier's ripple with its slow part
+// removed, and a trace of mains hum.
+class PowerRail
+{
+public:
+    // Fixed constants and the noise seed; ripple, low-pass and drift carry on.
+    void prepare (double newSampleRate);
+
+    // One sample: advances the ripple and recomputes `volts`.
+    void process (float sag, float hum);
+
+    // Once per supply tick: total is 1 plus the relative deviation shared by the supply.
+    void tick (float total);
+
+    double sampleRate = 48000.0;
+    float nominalVolts = 18.5f;
+    float driftScale = 0.0005f;
+    float sagPerLoad = 0.001f;
+    float rippleAmplitude = 0.01f / 18.5f;
+    float ripplePhase = 0.0f;
+    float drift = 0.0f;
+    float volts = 18.5f;
+    float rippleLowpass = 0.0f;
+    RowNoise noise;
+
+private:
+    float phaseIncrement = 100.0f / 48000.0f;
+    float lowpassCoefficient = 0.0f;
+};

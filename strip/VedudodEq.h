@@ -1,0 +1,64 @@
+#pragma once
+
+#include "circuit/OpampStage.h"
+#include "strip/Biquad.h"
+#include "strip/BiquadCascade.h"
+#include "strip/EqBand.h"
+
+#include <array>
+
+// The strip's four-band equaliser (LF, LMF, HMF, HF), each band a biquad
+// followed by the op-amp stage that drives it. It runs at twice the host rate
+// so that bells near the top of the audio band keep their analogue shape and
+// the amplifiers' colouration aliases less: every host sample is interpolated
+// through a fixed elliptic low-pass, run through the bands twice and decimated
+// through a second copy of that low-pass.
+class VedudodEq
+{
+public:
+    static constexpr int numBands = 4;
+
+    // Sets the doubled rate, clears every filter state, loads the resampling
+    // low-pass, prepares the band amplifiers (19 V, no DC blocker) and
+    // designs all four bands.
+    void prepare (double hostRate);
+
+    // Designs one band filter from its settings in `bands`; states are kept.
+    void updateBand (int index) noexcept;
+    void updateAllBands() noexcept;
+
+    // One host-rate sample through the equaliser; a non-finite sample is
+    // taken as 0.
+    float process (float x) noexcept;
+
+    // One sample at the doubled rate through the four bands and amplifiers.
+    float processBands (float x) noexcept;
+
+    // Bell designs at the doubled rate. Each writes the coefficients only on
+    // success and reports whether it succeeded; states are never touched.
+    // Digital bell whose gain at Nyquist follows the analogue prototype.
+    bool designBellNyquistMatched (Biquad& filter, double f0, double gainDb, double q) const noexcept;
+    // Bell with impulse-invariant poles and zeros matched in magnitude.
+    bool designBellPoleMatched (Biquad& filter, double f0, double gainDb, double q) const noexcept;
+
+    // The Q a band is designed with: narrowed as its gain grows, as the
+    // analogue band's feedback does.
+    double effectiveQ (float gainDb, float q) const noexcept;
+
+    std::array<kovpccn::OpampStage, numBands> bandAmps;
+    double sampleRate = 48000.0; // the equaliser's own rate, twice the host rate
+    float gainQFactor = 0.7f;
+    std::array<EqBand, numBands> bands;
+    std::array<Biquad, numBands> bandFilters;
+    BiquadCascade upsampler;
+    BiquadCascade downsampler;
+
+private:
+    enum class RbjShape
+    {
+        Bell,
+        LowShelf,
+        HighShelf
+    };
+    void designRbj (Biquad& filter, RbjShape shape, float f0, double gainDb, double q) const noexcept;
+};

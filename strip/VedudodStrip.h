@@ -1,0 +1,67 @@
+#pragma once
+
+#include "circuit/OpampStage.h"
+#include "circuit/VcaShaper.h"
+#include "strip/CutFilters.h"
+#include "strip/Dynamics.h"
+#include "strip/InputTransformer.h"
+#include "strip/PowerSupplyModel.h"
+#include "strip/VedudodEq.h"
+#include "strip/VedudodParams.h"
+
+#include <cstdint>
+
+// One channel of the console strip: input stage, filters, equaliser,
+// dynamics through the VCA, fader, output amplifier, trim and the supply's
+// colouring. Runs at the host rate; reports no latency.
+class VedudodStrip
+{
+public:
+    void prepare (double sampleRate);
+    void setParameters (const VedudodParams& p);
+    float processSample (float x, float key);
+
+    // The compressor and gate gains in dB as the link and the meters count
+    // them: a switched-off section counts 0 whatever its member last held.
+    float activeCompGainDb() const;
+    float activeGateGainDb() const;
+
+    double sampleRate = 48000.0;
+    PowerSupplyModel psu;
+    InputTransformer transformer;
+    kovpccn::OpampStage micAmp, lineAmp, eqAmp, outAmp;
+    kovpccn::VcaShaper vca;
+    Dynamics dynamics;
+    VedudodEq eq;
+    CutFilters filters;
+
+    float inputGain = 1.0f, faderGain = 1.0f, trimGain = 1.0f;
+    float inputGainTarget = 1.0f, faderGainTarget = 1.0f, trimGainTarget = 1.0f;
+    float smoothingCoef = 1.0f;
+    float phaseSign = 1.0f, padIn = 1.0f, padOut = 1.0f;
+    bool lineSelected = false;
+    float humLevel = 8e-6f;
+    float presence = 0.0f;
+    std::uint32_t inputNoiseState = 22222;
+    float inputNoiseLowpass = 0.0f;
+    std::uint32_t outputNoiseState = 909091;
+    float ripplePhase = 0.0f;
+    float rippleIncrement = 0.0f;
+    float outputLowpass = 0.0f;
+    float outputLowpassCoef = 0.0f;
+    float transformerLowpass = 0.0f;
+    float transformerLowpassCoef = 1.0f;
+    bool compOn = false, eqOn = true, gateKey = false, linked = false;
+    VedudodStrip* partner = nullptr;
+    bool eqSidechain = false, eqPreDyn = false;
+    int gateMode = 0;
+    float makeupDb = 0.0f, autoGainState = 0.0f, makeupGain = 1.0f;
+    bool compAuto = true;
+    int latencySamples = 0;
+
+private:
+    void setEqBands (const VedudodParams& p);
+    float inputStage (float a);
+    float applyDynamics (float a, float detector);
+    float colourOutput (float a);
+};
