@@ -11,7 +11,7 @@ struct ExpectedParameter
 };
 
 // Host order, as a DAW lists and automates them.
-const ExpectedParameter expectedParameters[]{
+const ExpectedParameter expectedParameters[] {
     {"inGain", "Mic Gain"},
     {"lineGain", "Line Gain"},
     {"phase", "Phase Invert"},
@@ -95,7 +95,7 @@ TEST (HostedBundle, ListsTheParametersInHostOrderThenTheBypass)
         EXPECT_EQ (plugin->findParameter (expected.id), parameters[i]);
         EXPECT_EQ (parameters[i]->getName (100), expected.name);
         const bool meter = juce::String (expected.id).startsWith ("gr");
-        EXPECT_EQ (parameters[i]->isAutomatable(), !meter);
+        EXPECT_EQ (parameters[i]->isAutomatable(), ! meter);
     }
 
     EXPECT_EQ (parameters[numExpected], plugin->getInstance().getBypassParameter());
@@ -114,7 +114,7 @@ TEST (HostedBundle, ParameterRangesAsTheHostSeesThem)
         double minimum, maximum, defaultValue;
     };
     // A float of each range kind, a bool and both choices.
-    const Case cases[]{{"inGain", false, 20, 70, 20}, {"hpfHz", false, 31.5, 315, 31.5}, {"compRel", false, 30, 3300, 300}, {"fader", false, -60, 10, 0}, {"compAuto", true, 0, 1, 1}, {"gateMode", true, 0, 2, 0}, {"linkMode", true, 0, 1, 0}};
+    const Case cases[] {{"inGain", false, 20, 70, 20}, {"hpfHz", false, 31.5, 315, 31.5}, {"compRel", false, 30, 3300, 300}, {"fader", false, -60, 10, 0}, {"compAuto", true, 0, 1, 1}, {"gateMode", true, 0, 2, 0}, {"linkMode", true, 0, 1, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
@@ -134,7 +134,7 @@ TEST (HostedBundle, SetsParametersByIdInParameterUnits)
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
 
-    const std::pair<const char*, double> accepted[]{{"compThr", -4.0}, {"inGain", 45.0}, {"hpfHz", 100.0}, {"gateMode", 2.0}, {"compOn", 1.0}, {"fader", -60.0}};
+    const std::pair<const char*, double> accepted[] {{"compThr", -4.0}, {"inGain", 45.0}, {"hpfHz", 100.0}, {"gateMode", 2.0}, {"compOn", 1.0}, {"fader", -60.0}};
     for (const auto& [id, value] : accepted)
     {
         juce::String error;
@@ -144,12 +144,12 @@ TEST (HostedBundle, SetsParametersByIdInParameterUnits)
     // The centred range puts its centre half way.
     EXPECT_NEAR (plugin->findParameter ("hpfHz")->getValue(), 0.5f, 1e-4f);
 
-    const std::pair<const char*, double> refused[]{{"noSuchId", 0.0}, {"compThr", 20.5}, {"compThr", -10.1}, {"gateMode", 3.0}, {"compOn", 0.5}, {"grComp", 0.5}};
+    const std::pair<const char*, double> refused[] {{"noSuchId", 0.0}, {"compThr", 20.5}, {"compThr", -10.1}, {"gateMode", 3.0}, {"compOn", 0.5}, {"grComp", 0.5}};
     for (const auto& [id, value] : refused)
     {
         juce::String error;
         EXPECT_FALSE (plugin->setParameter (id, value, error)) << id << " " << value;
-        EXPECT_TRUE (error.isNotEmpty() && !error.containsChar ('\n')) << error;
+        EXPECT_TRUE (error.isNotEmpty() && ! error.containsChar ('\n')) << error;
     }
     EXPECT_NEAR (plugin->getParameterValue ("compThr"), -4.0, 0.005);
 }
@@ -172,7 +172,7 @@ TEST (HostedBundle, AcceptsMatchingMainBusesWithOrWithoutTheSideChain)
         juce::AudioProcessor::BusesLayout layout;
         bool accepted;
     };
-    const Case cases[]{
+    const Case cases[] {
         {"mono", layout (Set::mono(), Set::disabled(), Set::mono()), true},
         {"mono + side chain", layout (Set::mono(), Set::mono(), Set::mono()), true},
         {"stereo", layout (Set::stereo(), Set::disabled(), Set::stereo()), true},

@@ -63,7 +63,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (ch, i)))
+            if (! std::isfinite (buffer.getSample (ch, i)))
                 return false;
     return true;
 }
@@ -92,7 +92,7 @@ TEST (HostedProcessing, MonoStereoAndSideChainLayoutsProcessEveryBlock)
         int channels;
         bool sideChain;
     };
-    for (const auto c : {Case{1, false}, Case{2, false}, Case{2, true}, Case{1, true}})
+    for (const auto c : {Case {1, false}, Case {2, false}, Case {2, true}, Case {1, true}})
     {
         SCOPED_TRACE (juce::String (c.channels) + (c.sideChain ? " + side chain" : ""));
         const auto input = signals::drums (rate, 0.5, c.channels);
@@ -116,7 +116,7 @@ TEST (HostedProcessing, DualModeChannelsSoundLikeMonoInstances)
     // sample, and an unselected side chain changes nothing.
     const auto input = stereoMaterial (0.5);
     const auto key = signals::sine (rate, 0.5, 1, 100.0, 0.0);
-    const std::vector<std::pair<const char*, double>> settings{{"compOn", 1}, {"compThr", -4}, {"gateMode", 1}};
+    const std::vector<std::pair<const char*, double>> settings {{"compOn", 1}, {"compThr", -4}, {"gateMode", 1}};
 
     const auto stereo = render ({2, false, settings}, input);
     const auto keyed = render ({2, true, settings}, input, &key);
@@ -134,7 +134,7 @@ TEST (EndToEnd, TheFaderSetThroughTheHostScalesTheSound)
     const auto input = signals::sine (rate, 0.5, 2, 1000.0, -12.0);
     const auto output = render ({2, false, {{"fader", -20.0}}}, input);
 
-    if (!stripEngineWired)
+    if (! stripEngineWired)
         GTEST_SKIP() << "the processor passes audio through until the strip engine is wired in";
     // The fader is exact; the amplifier and supply colouring stay well inside 0.5 dB at this level.
     for (int ch = 0; ch < 2; ++ch)
@@ -152,8 +152,8 @@ TEST (EndToEnd, TheGateFollowsTheSideChainKey)
         k.clear (0, 0, static_cast<int> (rate));
         return k;
     }();
-    const std::vector<std::pair<const char*, double>> keyedGate{{"gateMode", 2}, {"gateKey", 1}, {"gateRel", 30}};
-    const std::vector<std::pair<const char*, double>> ownGate{{"gateMode", 2}, {"gateKey", 0}, {"gateRel", 30}};
+    const std::vector<std::pair<const char*, double>> keyedGate {{"gateMode", 2}, {"gateKey", 1}, {"gateRel", 30}};
+    const std::vector<std::pair<const char*, double>> ownGate {{"gateMode", 2}, {"gateKey", 0}, {"gateRel", 30}};
 
     for (const int channels : {2, 1})
     {
@@ -163,7 +163,7 @@ TEST (EndToEnd, TheGateFollowsTheSideChainKey)
         const auto own = render ({channels, true, ownGate}, input, &key);
         ASSERT_EQ (keyed.getNumSamples(), input.getNumSamples());
 
-        if (!stripEngineWired)
+        if (! stripEngineWired)
             GTEST_SKIP() << "the processor passes audio through until the strip engine is wired in";
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -180,7 +180,7 @@ TEST (EndToEnd, TheGateFollowsTheSideChainKey)
 
 TEST (EndToEnd, ARestoredStateRendersTheSameSound)
 {
-    const std::vector<std::pair<const char*, double>> settings{
+    const std::vector<std::pair<const char*, double>> settings {
         {"compOn", 1}, {"compThr", -4}, {"compRatio", 5}, {"compRel", 3000}, {"loGain", 6}, {"hpfOn", 1}, {"hpfHz", 100}, {"m2Gain", -4}, {"fader", -3}, {"linkMode", 1}};
     const auto input = stereoMaterial (1.0);
 
@@ -199,7 +199,7 @@ TEST (EndToEnd, ARestoredStateRendersTheSameSound)
         EXPECT_TRUE (identical (first, ch, second, ch)) << ch;
 
     const auto defaults = render ({2, false, {}}, input);
-    if (!stripEngineWired)
+    if (! stripEngineWired)
         GTEST_SKIP() << "the processor passes audio through until the strip engine is wired in";
     // The state carried settings that matter to the sound.
     EXPECT_FALSE (identical (first, 0, defaults, 0));

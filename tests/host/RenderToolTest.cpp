@@ -17,7 +17,7 @@ struct RunResult
 RunResult runTool (const juce::File& folder, juce::StringArray args, bool captureErrors)
 {
     args.insert (0, zthosttest::renderTool().getFullPathName());
-    if (!args.contains ("--plugin"))
+    if (! args.contains ("--plugin"))
         args.addArray ({"--plugin", zthosttest::bundle().getFullPathName()});
 
     const juce::File previous = juce::File::getCurrentWorkingDirectory();
@@ -27,7 +27,7 @@ RunResult runTool (const juce::File& folder, juce::StringArray args, bool captur
     previous.setAsCurrentWorkingDirectory();
 
     RunResult result;
-    if (!started)
+    if (! started)
         return result;
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
@@ -103,7 +103,7 @@ TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
         const char* what;
         juce::StringArray args;
     };
-    const Case cases[]{
+    const Case cases[] {
         {"missing input", {"missing.wav"}},
         {"input is a folder", {"folder.wav"}},
         {"input is not WAV", {"text.wav"}},

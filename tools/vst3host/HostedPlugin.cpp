@@ -19,7 +19,7 @@ juce::String vst3ParameterNumber (const juce::String& id)
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce::String& error)
 {
-    if (!bundle.exists())
+    if (! bundle.exists())
     {
         error = "no plug-in bundle at " + bundle.getFullPathName();
         return nullptr;
@@ -74,7 +74,7 @@ bool HostedPlugin::setLayout (int mainChannels, bool sideChain)
 
 bool HostedPlugin::setLayout (const juce::AudioProcessor::BusesLayout& layout)
 {
-    jassert (!prepared);
+    jassert (! prepared);
     return instance->setBusesLayout (layout);
 }
 
@@ -115,12 +115,12 @@ bool HostedPlugin::setParameter (const juce::String& id, double value, juce::Str
         error = "unknown parameter ID \"" + id + "\"";
         return false;
     }
-    if (!parameter->isAutomatable())
+    if (! parameter->isAutomatable())
     {
         error = "parameter \"" + id + "\" is a read-only meter";
         return false;
     }
-    if (!std::isfinite (value))
+    if (! std::isfinite (value))
     {
         error = "value for \"" + id + "\" is not a number";
         return false;
@@ -247,7 +247,7 @@ bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
 std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::MemoryBlock& hostState)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-    if (xml == nullptr || !xml->hasTagName (hostStateTag))
+    if (xml == nullptr || ! xml->hasTagName (hostStateTag))
         return nullptr;
 
     auto* component = xml->getChildByName (componentStateTag);
@@ -255,7 +255,7 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::
         return nullptr;
 
     juce::MemoryBlock componentState;
-    if (!componentState.fromBase64Encoding (component->getAllSubText()))
+    if (! componentState.fromBase64Encoding (component->getAllSubText()))
         return nullptr;
 
     // The plug-in's block comes first; JUCE's client appends its private data.

@@ -24,7 +24,7 @@ bool parseNumber (const juce::String& text, double& value)
 bool parseInteger (const juce::String& text, int lowest, int highest, int& value)
 {
     double number = 0.0;
-    if (!parseNumber (text, number) || number != std::floor (number) || number < lowest || number > highest)
+    if (! parseNumber (text, number) || number != std::floor (number) || number < lowest || number > highest)
         return false;
     value = static_cast<int> (number);
     return true;
@@ -63,8 +63,8 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        static const juce::StringArray valueOptions{"--plugin", "--generate", "--output", "-o", "--block", "--set", "--state",
-                                                    "--save-state", "--sidechain", "--seconds", "--rate", "--channels"};
+        static const juce::StringArray valueOptions {"--plugin", "--generate", "--output", "-o", "--block", "--set", "--state",
+                                                     "--save-state", "--sidechain", "--seconds", "--rate", "--channels"};
         const bool takesValue = valueOptions.contains (arg);
         if (takesValue && i + 1 >= args.size())
         {
@@ -92,7 +92,7 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
             options.output = fileArgument (value);
         else if (arg == "--block")
         {
-            if (!parseInteger (value, 1, 65536, options.blockSize))
+            if (! parseInteger (value, 1, 65536, options.blockSize))
             {
                 error = "block size \"" + value + "\" is not an integer from 1 to 65536";
                 return false;
@@ -102,7 +102,7 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
         {
             const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
             double number = 0.0;
-            if (!value.contains ("=") || id.isEmpty() || !parseNumber (value.fromFirstOccurrenceOf ("=", false, false), number))
+            if (! value.contains ("=") || id.isEmpty() || ! parseNumber (value.fromFirstOccurrenceOf ("=", false, false), number))
             {
                 error = "--set takes ID=VALUE with a number, not \"" + value + "\"";
                 return false;
@@ -117,7 +117,7 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
             options.sideChain = fileArgument (value);
         else if (arg == "--seconds")
         {
-            if (!parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > 3600.0)
+            if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > 3600.0)
             {
                 error = "--seconds \"" + value + "\" is not a length from 0 to 3600";
                 return false;
@@ -126,7 +126,7 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
         else if (arg == "--rate")
         {
             int rate = 0;
-            if (!parseInteger (value, 8000, 384000, rate))
+            if (! parseInteger (value, 8000, 384000, rate))
             {
                 error = "--rate \"" + value + "\" is not an integer rate from 8000 to 384000";
                 return false;
@@ -135,7 +135,7 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
         }
         else if (arg == "--channels")
         {
-            if (!parseInteger (value, 1, 2, options.channels))
+            if (! parseInteger (value, 1, 2, options.channels))
             {
                 error = "--channels takes 1 or 2, not \"" + value + "\"";
                 return false;

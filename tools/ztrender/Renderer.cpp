@@ -17,13 +17,13 @@ struct Audio
 
 bool readWav (const juce::File& file, const juce::String& role, Audio& audio, juce::String& error)
 {
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
     {
         error = role + " " + file.getFullPathName() + " does not exist or is not a file";
         return false;
     }
     auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (!stream->openedOk())
+    if (! stream->openedOk())
     {
         error = "cannot read " + role + " " + file.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
         return false;
@@ -51,7 +51,7 @@ bool readWav (const juce::File& file, const juce::String& role, Audio& audio, ju
     const auto channels = static_cast<int> (reader->numChannels);
     audio.sampleRate = reader->sampleRate;
     audio.buffer.setSize (channels, length);
-    if (!reader->read (&audio.buffer, 0, length, 0, true, true))
+    if (! reader->read (&audio.buffer, 0, length, 0, true, true))
     {
         error = "cannot read the audio of " + role + " " + file.getFullPathName();
         return false;
@@ -68,7 +68,7 @@ bool checkOutputTarget (const juce::File& target, const juce::String& role, juce
         error = role + " " + target.getFullPathName() + " is a folder";
         return false;
     }
-    if (!target.getParentDirectory().isDirectory())
+    if (! target.getParentDirectory().isDirectory())
     {
         error = "no folder for " + role + " " + target.getFullPathName();
         return false;
@@ -80,7 +80,7 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
 {
     // Once created, the writer owns the stream and finishes the header when deleted.
     auto* stream = new juce::FileOutputStream (file);
-    if (!stream->openedOk())
+    if (! stream->openedOk())
     {
         delete stream;
         return false;
@@ -114,12 +114,12 @@ juce::AudioBuffer<float> toMono (const juce::AudioBuffer<float>& in)
 bool writeFileSafely (const juce::File& target, const std::function<bool (const juce::File&)>& write, juce::String& error)
 {
     juce::TemporaryFile temporary (target);
-    if (!write (temporary.getFile()))
+    if (! write (temporary.getFile()))
     {
         error = "cannot write " + target.getFullPathName();
         return false;
     }
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.overwriteTargetFileWithTemporary())
     {
         error = "cannot replace " + target.getFullPathName();
         return false;
@@ -139,7 +139,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
                            ? zthost::signals::drums (options.sampleRate, options.seconds, options.channels)
                            : zthost::signals::sine (options.sampleRate, options.seconds, options.channels, 1000.0, -12.0);
     }
-    else if (!readWav (options.input, "input", input, error))
+    else if (! readWav (options.input, "input", input, error))
         return false;
 
     const int channels = input.buffer.getNumChannels();
@@ -154,7 +154,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     const bool sideChain = options.sideChain != juce::File();
     if (sideChain)
     {
-        if (!readWav (options.sideChain, "side chain", key, error))
+        if (! readWav (options.sideChain, "side chain", key, error))
             return false;
         if (key.sampleRate != input.sampleRate)
         {
@@ -172,7 +172,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     juce::MemoryBlock state;
     if (options.state != juce::File())
     {
-        if (!options.state.existsAsFile() || !options.state.loadFileAsData (state))
+        if (! options.state.existsAsFile() || ! options.state.loadFileAsData (state))
         {
             error = "cannot read state file " + options.state.getFullPathName();
             return false;
@@ -184,29 +184,29 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
         }
     }
 
-    if (!checkOutputTarget (options.output, "output", error) || !checkOutputTarget (options.saveState, "state output", error))
+    if (! checkOutputTarget (options.output, "output", error) || ! checkOutputTarget (options.saveState, "state output", error))
         return false;
 
     auto plugin = zthost::HostedPlugin::load (options.plugin, error);
     if (plugin == nullptr)
         return false;
 
-    if (!plugin->setLayout (channels, sideChain))
+    if (! plugin->setLayout (channels, sideChain))
     {
         error = "the plug-in refuses " + juce::String (channels == 1 ? "mono" : "stereo") + (sideChain ? " with a side chain" : "");
         return false;
     }
-    if (!state.isEmpty())
+    if (! state.isEmpty())
     {
         juce::String reason;
-        if (!plugin->setState (state, reason))
+        if (! plugin->setState (state, reason))
         {
             error = "state file " + options.state.getFullPathName() + ": " + reason;
             return false;
         }
     }
     for (const auto& [id, value] : options.settings)
-        if (!plugin->setParameter (id, value, error))
+        if (! plugin->setParameter (id, value, error))
             return false;
 
     auto& instance = plugin->getInstance();
@@ -249,7 +249,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     {
         const auto write = [&] (const juce::File& file)
         { return writeFloatWav (file, audio, input.sampleRate); };
-        if (!writeFileSafely (options.output, write, error))
+        if (! writeFileSafely (options.output, write, error))
             return false;
     }
 
@@ -258,7 +258,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
         const auto saved = plugin->getState();
         const auto write = [&] (const juce::File& file)
         { return file.replaceWithData (saved.getData(), saved.getSize()); };
-        if (!writeFileSafely (options.saveState, write, error))
+        if (! writeFileSafely (options.saveState, write, error))
             return false;
     }
     return true;

@@ -14,7 +14,7 @@ int main (int argc, char** argv)
 
     ztrender::RenderOptions options;
     juce::String error;
-    if (!ztrender::parseArguments (args, options, error))
+    if (! ztrender::parseArguments (args, options, error))
     {
         std::cerr << "ztrender: " << error << " (see --help)" << std::endl;
         return 2;
@@ -31,7 +31,7 @@ int main (int argc, char** argv)
     ztrender::RenderReport report;
     const bool ok = ztrender::render (options, report, error, [] (int percent)
                                       { std::cerr << "ztrender: " << percent << " %" << std::endl; });
-    if (!ok)
+    if (! ok)
     {
         std::cerr << "ztrender: " << error << std::endl;
         return 1;
