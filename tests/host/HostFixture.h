@@ -7,11 +7,6 @@
 namespace zthosttest
 {
 
-// The audio assertions of the end-to-end tests need the strip engine wired
-// into the processor; until then the processor passes audio through and
-// those assertions are skipped.
-inline constexpr bool stripEngineWired = false;
-
 // The bundle under test, from the environment CTest sets up.
 juce::File bundle();
 // The ztrender executable, from the environment CTest sets up.

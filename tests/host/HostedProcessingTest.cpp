@@ -4,7 +4,6 @@
 #include <cmath>
 
 using zthosttest::loadPlugin;
-using zthosttest::stripEngineWired;
 namespace signals = zthost::signals;
 
 namespace
@@ -134,8 +133,6 @@ TEST (EndToEnd, TheFaderSetThroughTheHostScalesTheSound)
     const auto input = signals::sine (rate, 0.5, 2, 1000.0, -12.0);
     const auto output = render ({2, false, {{"fader", -20.0}}}, input);
 
-    if (! stripEngineWired)
-        GTEST_SKIP() << "the processor passes audio through until the strip engine is wired in";
     // The fader is exact; the amplifier and supply colouring stay well inside 0.5 dB at this level.
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_NEAR (rmsDb (output, ch, 0.1, 0.5), rmsDb (input, ch, 0.1, 0.5) - 20.0f, 0.5f) << ch;
@@ -163,8 +160,6 @@ TEST (EndToEnd, TheGateFollowsTheSideChainKey)
         const auto own = render ({channels, true, ownGate}, input, &key);
         ASSERT_EQ (keyed.getNumSamples(), input.getNumSamples());
 
-        if (! stripEngineWired)
-            GTEST_SKIP() << "the processor passes audio through until the strip engine is wired in";
         for (int ch = 0; ch < channels; ++ch)
         {
             const auto level = rmsDb (input, ch, 0.0, seconds);
@@ -199,8 +194,6 @@ TEST (EndToEnd, ARestoredStateRendersTheSameSound)
         EXPECT_TRUE (identical (first, ch, second, ch)) << ch;
 
     const auto defaults = render ({2, false, {}}, input);
-    if (! stripEngineWired)
-        GTEST_SKIP() << "the processor passes audio through until the strip engine is wired in";
     // The state carried settings that matter to the sound.
     EXPECT_FALSE (identical (first, 0, defaults, 0));
 }
