@@ -133,9 +133,10 @@ TEST (EndToEnd, TheFaderSetThroughTheHostScalesTheSound)
     const auto input = signals::sine (rate, 0.5, 2, 1000.0, -12.0);
     const auto output = render ({2, false, {{"fader", -20.0}}}, input);
 
-    // The fader is exact; the amplifier and supply colouring stay well inside 0.5 dB at this level.
+    // The fader is exact and has settled after 0.1 s; the amplifier and supply
+    // colouring move the level by about 0.06 dB at this level.
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_NEAR (rmsDb (output, ch, 0.1, 0.5), rmsDb (input, ch, 0.1, 0.5) - 20.0f, 0.5f) << ch;
+        EXPECT_NEAR (rmsDb (output, ch, 0.1, 0.5), rmsDb (input, ch, 0.1, 0.5) - 20.0f, 0.2f) << ch;
 }
 
 TEST (EndToEnd, TheGateFollowsTheSideChainKey)
@@ -163,12 +164,12 @@ TEST (EndToEnd, TheGateFollowsTheSideChainKey)
         for (int ch = 0; ch < channels; ++ch)
         {
             const auto level = rmsDb (input, ch, 0.0, seconds);
-            // Closed: the full 40 dB range (less a margin for noise and the release tail).
-            EXPECT_LT (rmsDb (keyed, ch, 0.3, 0.95), level - 30.0f) << ch;
-            // Open while the key is loud: the tone at its own level.
+            // Closed: the 40 dB range (measured 41.3 dB down with the strip's colouring).
+            EXPECT_NEAR (rmsDb (keyed, ch, 0.3, 0.95), level - 40.0f, 2.5f) << ch;
+            // Open while the key is loud: the tone at its own level (measured 0.2 dB down).
             EXPECT_NEAR (rmsDb (keyed, ch, 1.1, 1.95), level, 1.0f) << ch;
             // Listening to its own quiet signal the gate never opens.
-            EXPECT_LT (rmsDb (own, ch, 1.1, 1.95), level - 30.0f) << ch;
+            EXPECT_NEAR (rmsDb (own, ch, 1.1, 1.95), level - 40.0f, 2.5f) << ch;
         }
     }
 }
