@@ -155,6 +155,12 @@ void ZTStripProcessor::setStateInformation (const void* data, int sizeInBytes)
     restoredGuiScale = clampRestoredScale (scale);
     guiScaleUserSet = static_cast<bool> (tree.getProperty ("guiScaleUserSet", false));
 
+    // An open editor keeps its size until it next applies its startup scale.
+    // With none open, the restored scale is the current one: a project loaded
+    // and saved again without the editor must not lose the user's size.
+    if (getActiveEditor() == nullptr)
+        guiScale = restoredGuiScale.load();
+
     replaceParameterTree (tree);
 }
 

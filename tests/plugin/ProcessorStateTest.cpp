@@ -105,7 +105,25 @@ TEST (ProcessorState, RoundTripRestoresEveryParameterAndTheScale)
     }
     EXPECT_FLOAT_EQ (restored.restoredGuiScale, 1.5f);
     EXPECT_TRUE (restored.guiScaleUserSet);
-    EXPECT_FLOAT_EQ (restored.guiScale, 1.0f); // an open editor keeps its size
+}
+
+TEST (ProcessorState, ScaleSurvivesALoadAndSaveWithoutTheEditor)
+{
+    ZTStripProcessor first;
+    first.guiScale = 1.75f;
+    first.guiScaleUserSet = true;
+    juce::MemoryBlock block;
+    first.getStateInformation (block);
+
+    ZTStripProcessor second;
+    second.setStateInformation (block.getData(), (int) block.getSize());
+    juce::MemoryBlock resaved;
+    second.getStateInformation (resaved);
+
+    const auto xml = ztstate::readStateBlock (resaved.getData(), (int) resaved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("guiScale"), 1.75);
+    EXPECT_TRUE (xml->getBoolAttribute ("guiScaleUserSet"));
 }
 
 TEST (ProcessorState, RestoredScaleIsClampedToItsRange)
