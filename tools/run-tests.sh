@@ -10,7 +10,7 @@ jobs=$(nproc)
 start=$(date +%s)
 
 echo "== Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZT_COPY_TO_USER_VST3=OFF > /dev/null
 cmake --build build -j"$jobs"
 xvfb-run -a ctest --test-dir build --output-on-failure -j"$jobs"
 
