@@ -76,9 +76,9 @@ void stampTransistor (const TransistorModel& q, double polarity, StampContext& c
 }
 } // namespace
 
-NPN_BJT::NPN_BJT (std::string elementName, int base, int collector, int emitter,
-                  double saturationCurrent, double forwardBeta, double reverseBeta, double earlyVoltage,
-                  double junctionLimit)
+BipolarTransistor::BipolarTransistor (double polarityOfModel, std::string elementName, int base, int collector,
+                                      int emitter, double saturationCurrent, double forwardBeta, double reverseBeta,
+                                      double earlyVoltage, double junctionLimit)
     : Component (std::move (elementName), base, collector)
     , node3 (emitter)
     , Is (saturationCurrent)
@@ -86,33 +86,14 @@ NPN_BJT::NPN_BJT (std::string elementName, int base, int collector, int emitter,
     , betaR (reverseBeta)
     , VAF (earlyVoltage)
     , vLimit (junctionLimit)
+    , polarity (polarityOfModel)
 {
 }
 
-void NPN_BJT::stamp (StampContext&, double) {}
+void BipolarTransistor::stamp (StampContext&, double) {}
 
-void NPN_BJT::stampNonlinear (StampContext& context)
+void BipolarTransistor::stampNonlinear (StampContext& context)
 {
-    stampTransistor ({node1, node2, node3, Is, betaF, betaR, VAF, vLimit}, 1.0, context);
-}
-
-PNP_BJT::PNP_BJT (std::string elementName, int base, int collector, int emitter,
-                  double saturationCurrent, double forwardBeta, double reverseBeta, double earlyVoltage,
-                  double junctionLimit)
-    : Component (std::move (elementName), base, collector)
-    , node3 (emitter)
-    , Is (saturationCurrent)
-    , betaF (forwardBeta)
-    , betaR (reverseBeta)
-    , VAF (earlyVoltage)
-    , vLimit (junctionLimit)
-{
-}
-
-void PNP_BJT::stamp (StampContext&, double) {}
-
-void PNP_BJT::stampNonlinear (StampContext& context)
-{
-    stampTransistor ({node1, node2, node3, Is, betaF, betaR, VAF, vLimit}, -1.0, context);
+    stampTransistor ({ node1, node2, node3, Is, betaF, betaR, VAF, vLimit }, polarity, context);
 }
 } // namespace pccn
