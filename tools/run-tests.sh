@@ -18,6 +18,7 @@ echo "== Sanitizer build (ASan + UBSan) and unit tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_BUILD_BENCH=OFF > /dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan.supp" \
     xvfb-run -a ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 echo "== Fuzzing the host state reader"
