@@ -6,6 +6,7 @@
 #include "strip/EqBand.h"
 
 #include <array>
+#include <cmath>
 
 // The strip's four-band equaliser (LF, LMF, HMF, HF), each band a biquad
 // followed by the op-amp stage that drives it. It runs at twice the host rate
@@ -62,3 +63,34 @@ private:
     };
     void designRbj (Biquad& filter, RbjShape shape, float f0, double gainDb, double q) const noexcept;
 };
+
+// The per-sample path is inline: the strip runs it up to twice per sample and
+// the band amplifiers' own inline bodies only pay off when the whole chain is
+// visible to the compiler.
+inline float VedudodEq::process (float x) noexcept
+{
+    // A non-finite sample would stay in the recursive states for good (the
+    // side-chain key reaches here straight from the host), so it enters as 0.
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    // Zero-stuffing halves the level; the factor 2 restores it.
+    const double u1 = upsampler.process (2.0 * static_cast<double> (x));
+    const float e1 = processBands (static_cast<float> (u1));
+    const double u2 = upsampler.process (0.0);
+    const float e2 = processBands (static_cast<float> (u2));
+
+    const double y = downsampler.process (e1);
+    downsampler.process (e2); // the odd output is dropped by the decimation
+    return static_cast<float> (y);
+}
+
+inline float VedudodEq::processBands (float x) noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto y = static_cast<float> (bandFilters[(size_t) i].process (static_cast<double> (x)));
+        x = bandAmps[(size_t) i].process (y);
+    }
+    return x;
+}
