@@ -35,6 +35,11 @@ public:
     // One sample at the doubled rate through the four bands and amplifiers.
     float processBands (float x) noexcept;
 
+    // Two consecutive samples at the doubled rate, a first and then b, side by
+    // side: each band and amplifier sees them in that order, so the results
+    // are those of two processBands calls.
+    void processBandsPair (float& a, float& b) noexcept;
+
     // Bell designs at the doubled rate. Each writes the coefficients only on
     // success and reports whether it succeeded; states are never touched.
     // Digital bell whose gain at Nyquist follows the analogue prototype.
@@ -74,14 +79,22 @@ inline float VedudodEq::process (float x) noexcept
     if (! std::isfinite (x))
         x = 0.0f;
 
+    // The two samples at the doubled rate go through the resampling filters,
+    // bands and amplifiers side by side rather than one after the other: every
+    // stage still takes the first before the second, but the processor can
+    // work on both chains at once instead of waiting on one long chain.
     // Zero-stuffing halves the level; the factor 2 restores it.
-    const double u1 = upsampler.process (2.0 * static_cast<double> (x));
-    const float e1 = processBands (static_cast<float> (u1));
-    const double u2 = upsampler.process (0.0);
-    const float e2 = processBands (static_cast<float> (u2));
+    double u1 = 2.0 * static_cast<double> (x);
+    double u2 = 0.0;
+    upsampler.processPair (u1, u2);
 
-    const double y = downsampler.process (e1);
-    downsampler.process (e2); // the odd output is dropped by the decimation
+    float e1 = static_cast<float> (u1);
+    float e2 = static_cast<float> (u2);
+    processBandsPair (e1, e2);
+
+    double y = e1;
+    double odd = e2; // dropped by the decimation
+    downsampler.processPair (y, odd);
     return static_cast<float> (y);
 }
 
@@ -93,4 +106,15 @@ inline float VedudodEq::processBands (float x) noexcept
         x = bandAmps[(size_t) i].process (y);
     }
     return x;
+}
+
+inline void VedudodEq::processBandsPair (float& a, float& b) noexcept
+{
+    for (size_t i = 0; i < numBands; ++i)
+    {
+        const auto ya = static_cast<float> (bandFilters[i].process (static_cast<double> (a)));
+        const auto yb = static_cast<float> (bandFilters[i].process (static_cast<double> (b)));
+        a = bandAmps[i].process (ya);
+        b = bandAmps[i].process (yb);
+    }
 }
