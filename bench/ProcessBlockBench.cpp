@@ -168,11 +168,23 @@ struct Reference
         }
     }
 
+    // Chained, every biquad and stage takes the previous one's output, as in
+    // the strip; unchained, each takes the input sample, so the work is bound
+    // by throughput only (a floor no serial signal chain can reach).
+    template <bool chained>
     float process (ReferenceChannel& ch, float x)
     {
         double y = x;
+        double sum = 0.0;
         for (auto& b : ch.biquads)
-            y = b.process (y);
+        {
+            if constexpr (chained)
+                y = b.process (y);
+            else
+                sum += b.process (x);
+        }
+        if constexpr (! chained)
+            y += sum * 1e-9;
 
         float sines = 0.0f;
         for (size_t k = 0; k < referenceSines; ++k)
@@ -197,11 +209,12 @@ struct Reference
         for (size_t s = 0; s < referenceStages; ++s)
         {
             const auto& t = tables[s % 4];
-            const double u = std::clamp (v * 3.472, -t.range, t.range);
+            const double u = std::clamp ((chained ? v : y + 0.01 * (double) s) * 3.472, -t.range, t.range);
             const double a = kovpccn::tableLookup (t.range, t.step, t.integral, u);
             const double b = kovpccn::tableLookup (t.range, t.step, t.integral, ch.previous[s]);
             ch.previous[s] = u;
-            v = (u + (a - b) * 0.01) * 0.28801843317972353;
+            const double out = (u + (a - b) * 0.01) * 0.28801843317972353;
+            v = chained ? out : v + out * 1e-3;
         }
         {
             const double e = std::clamp (v, -8.0, 8.0);
@@ -222,6 +235,7 @@ struct Reference
     std::vector<ReferenceTable> tables;
 };
 
+template <bool chained>
 void BM_ReferenceArithmetic (benchmark::State& state)
 {
     static_assert (referenceLookups == 26);
@@ -237,8 +251,8 @@ void BM_ReferenceArithmetic (benchmark::State& state)
         float* right = block.getWritePointer (1);
         for (int i = 0; i < blockSize; ++i)
         {
-            left[i] = reference.process (channels[0], left[i]);
-            right[i] = reference.process (channels[1], right[i]);
+            left[i] = reference.process<chained> (channels[0], left[i]);
+            right[i] = reference.process<chained> (channels[1], right[i]);
         }
         benchmark::DoNotOptimize (left);
         benchmark::DoNotOptimize (right);
@@ -247,7 +261,8 @@ void BM_ReferenceArithmetic (benchmark::State& state)
     reportPerChannelSample (state);
     state.counters["lookups_per_ch_sample"] = referenceLookups;
 }
-BENCHMARK (BM_ReferenceArithmetic);
+BENCHMARK_TEMPLATE (BM_ReferenceArithmetic, true)->Name ("BM_ReferenceArithmetic");
+BENCHMARK_TEMPLATE (BM_ReferenceArithmetic, false)->Name ("BM_ReferenceArithmeticUnchained");
 
 // ---------------------------------------------------------------------------
 // Memory. The instance's own state is its object plus the heap it allocates
