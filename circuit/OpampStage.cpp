@@ -1,9 +1,6 @@
 #include "circuit/OpampStage.h"
 
-#include "circuit/TransferTable.h"
-
-#include <algorithm>
-#include <cmath>
+#include <limits>
 
 namespace kovpccn
 {
@@ -34,58 +31,7 @@ void OpampStage::prepare (const OpampTable& customTable, double sampleRate, bool
     const double w = 56.54866776461622 / sampleRate; // 2 pi * 9 Hz
     dcCoef = float (w / (w + 1.0));
     dcState = 0.0f;
-}
-
-double OpampStage::shape (double v)
-{
-    if (std::isnan (v))
-    {
-        slewState = 0.0f;
-        prevInput = 0.0;
-        return 0.0;
-    }
-
-    double d = v - slewState;
-    if (d > slewPerSample)
-        d = slewPerSample;
-    else if (d < -slewPerSample)
-        d = -slewPerSample;
-    const double s = slewState + d;
-    slewState = float (s);
-
-    const OpampTable& t = *table;
-    const double u = std::clamp (s, -t.range, t.range);
-    const double y = adaaResidual ([&t] (double a)
-                                   { return tableLookup (t.range, t.step, t.residual, a); },
-                                   [&t] (double a)
-                                   { return tableLookup (t.range, t.step, t.integral, a); },
-                                   prevInput,
-                                   u);
-    prevInput = u;
-    return u + y;
-}
-
-float OpampStage::process (float x)
-{
-    if (std::isnan (x))
-    {
-        slewState = 0.0f;
-        prevInput = 0.0;
-        dcState = 0.0f;
-        return 0.0f;
-    }
-
-    double yd = shape (x * voltsPerUnit) * unitsPerVolt;
-    if (!std::isfinite (yd))
-        yd = 0.0;
-    float y = float (yd);
-    if (dcBlock)
-    {
-        dcState = dcState + (y - dcState) * dcCoef;
-        y = y - dcState;
-    }
-    if (std::abs (y) < 1e-25f)
-        y = 0.0f;
-    return y;
+    memoArgument = std::numeric_limits<double>::quiet_NaN();
+    memoTable = nullptr;
 }
 } // namespace kovpccn

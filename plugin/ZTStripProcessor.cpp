@@ -96,15 +96,31 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const float* key = channels > m ? buffer.getReadPointer (m) : nullptr;
 
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    if (right == nullptr)
     {
-        const float k = key != nullptr ? key[i] : 0.0f;
-        left[i] = strips[0].processSample (left[i], k);
-        peak = std::max (peak, std::abs (left[i]));
-
-        if (right != nullptr)
+        for (int i = 0; i < n; ++i)
         {
-            right[i] = strips[1].processSample (right[i], k);
+            left[i] = strips[0].processSample (left[i], key != nullptr ? key[i] : 0.0f);
+            peak = std::max (peak, std::abs (left[i]));
+        }
+    }
+    else
+    {
+        // The two channels' chains are independent up to the stereo link, so
+        // each step runs for both before the next: the processor overlaps the
+        // two long dependency chains. The left strip's dynamics still run
+        // before the right one's, so the link sees what it would if each
+        // sample ran left, then right, in one go.
+        for (int i = 0; i < n; ++i)
+        {
+            const float k = key != nullptr ? key[i] : 0.0f;
+            const auto l = strips[0].beginSample (left[i], k);
+            const auto r = strips[1].beginSample (right[i], k);
+            const float la = strips[0].dynamicsStage (l);
+            const float ra = strips[1].dynamicsStage (r);
+            left[i] = strips[0].finishSample (la);
+            right[i] = strips[1].finishSample (ra);
+            peak = std::max (peak, std::abs (left[i]));
             peak = std::max (peak, std::abs (right[i]));
         }
     }

@@ -18,6 +18,18 @@ struct BiquadCascade
         return x;
     }
 
+    // Two consecutive samples, a first and then b. Every section still sees a
+    // before b, so the results are those of two process calls; interleaving
+    // them lets the processor overlap the two dependency chains.
+    void processPair (double& a, double& b) noexcept
+    {
+        for (auto& s : sections)
+        {
+            a = s.process (a);
+            b = s.process (b);
+        }
+    }
+
     // Loads the elliptic low-pass: passband to 0.225 of the rate it runs at,
     // at least 65 dB down from 0.245 up. Coefficients only; states are kept.
     void setHalfbandLowpass() noexcept;

@@ -32,34 +32,6 @@ void VedudodEq::updateAllBands() noexcept
         updateBand (i);
 }
 
-float VedudodEq::process (float x) noexcept
-{
-    // A non-finite sample would stay in the recursive states for good (the
-    // side-chain key reaches here straight from the host), so it enters as 0.
-    if (!std::isfinite (x))
-        x = 0.0f;
-
-    // Zero-stuffing halves the level; the factor 2 restores it.
-    const double u1 = upsampler.process (2.0 * static_cast<double> (x));
-    const float e1 = processBands (static_cast<float> (u1));
-    const double u2 = upsampler.process (0.0);
-    const float e2 = processBands (static_cast<float> (u2));
-
-    const double y = downsampler.process (e1);
-    downsampler.process (e2); // the odd output is dropped by the decimation
-    return static_cast<float> (y);
-}
-
-float VedudodEq::processBands (float x) noexcept
-{
-    for (int i = 0; i < numBands; ++i)
-    {
-        const auto y = static_cast<float> (bandFilters[(size_t)i].process (static_cast<double> (x)));
-        x = bandAmps[(size_t)i].process (y);
-    }
-    return x;
-}
-
 double VedudodEq::effectiveQ (float gainDb, float q) const noexcept
 {
     const float scaled = std::abs (gainDb) * gainQFactor; // single precision, as the band's control law

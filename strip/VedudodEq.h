@@ -6,6 +6,7 @@
 #include "strip/EqBand.h"
 
 #include <array>
+#include <cmath>
 
 // The strip's four-band equaliser (LF, LMF, HMF, HF), each band a biquad
 // followed by the op-amp stage that drives it. It runs at twice the host rate
@@ -33,6 +34,11 @@ public:
 
     // One sample at the doubled rate through the four bands and amplifiers.
     float processBands (float x) noexcept;
+
+    // Two consecutive samples at the doubled rate, a first and then b, side by
+    // side: each band and amplifier sees them in that order, so the results
+    // are those of two processBands calls.
+    void processBandsPair (float& a, float& b) noexcept;
 
     // Bell designs at the doubled rate. Each writes the coefficients only on
     // success and reports whether it succeeded; states are never touched.
@@ -62,3 +68,53 @@ private:
     };
     void designRbj (Biquad& filter, RbjShape shape, float f0, double gainDb, double q) const noexcept;
 };
+
+// The per-sample path is inline: the strip runs it up to twice per sample and
+// the band amplifiers' own inline bodies only pay off when the whole chain is
+// visible to the compiler.
+inline float VedudodEq::process (float x) noexcept
+{
+    // A non-finite sample would stay in the recursive states for good (the
+    // side-chain key reaches here straight from the host), so it enters as 0.
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    // The two samples at the doubled rate go through the resampling filters,
+    // bands and amplifiers side by side rather than one after the other: every
+    // stage still takes the first before the second, but the processor can
+    // work on both chains at once instead of waiting on one long chain.
+    // Zero-stuffing halves the level; the factor 2 restores it.
+    double u1 = 2.0 * static_cast<double> (x);
+    double u2 = 0.0;
+    upsampler.processPair (u1, u2);
+
+    float e1 = static_cast<float> (u1);
+    float e2 = static_cast<float> (u2);
+    processBandsPair (e1, e2);
+
+    double y = e1;
+    double odd = e2; // dropped by the decimation
+    downsampler.processPair (y, odd);
+    return static_cast<float> (y);
+}
+
+inline float VedudodEq::processBands (float x) noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto y = static_cast<float> (bandFilters[(size_t) i].process (static_cast<double> (x)));
+        x = bandAmps[(size_t) i].process (y);
+    }
+    return x;
+}
+
+inline void VedudodEq::processBandsPair (float& a, float& b) noexcept
+{
+    for (size_t i = 0; i < numBands; ++i)
+    {
+        const auto ya = static_cast<float> (bandFilters[i].process (static_cast<double> (a)));
+        const auto yb = static_cast<float> (bandFilters[i].process (static_cast<double> (b)));
+        a = bandAmps[i].process (ya);
+        b = bandAmps[i].process (yb);
+    }
+}

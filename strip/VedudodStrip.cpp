@@ -106,6 +106,11 @@ void VedudodStrip::setEqBands (const VedudodParams& p)
 
 float VedudodStrip::processSample (float x, float key)
 {
+    return finishSample (dynamicsStage (beginSample (x, key)));
+}
+
+VedudodStrip::Pending VedudodStrip::beginSample (float x, float key)
+{
     x = finiteOrZero (x);
     key = finiteOrZero (key);
 
@@ -132,8 +137,16 @@ float VedudodStrip::processSample (float x, float key)
     if (eqOn && eqSidechain)
         detector = eq.process (detector);
 
-    a = applyDynamics (a, detector);
+    return { a, detector };
+}
 
+float VedudodStrip::dynamicsStage (Pending p)
+{
+    return applyDynamics (p.audio, p.detector);
+}
+
+float VedudodStrip::finishSample (float a)
+{
     if (! eqSidechain && ! eqPreDyn)
     {
         if (eqOn)

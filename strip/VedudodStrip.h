@@ -21,6 +21,20 @@ public:
     void setParameters (const VedudodParams& p);
     float processSample (float x, float key);
 
+    // processSample in three steps, for running two strips side by side:
+    // finishSample(dynamicsStage(beginSample(x, key))) is processSample. Only
+    // dynamicsStage reads the partner, so two linked strips give the results
+    // of processSample left then right as long as the left strip's
+    // dynamicsStage runs before the right one's.
+    struct Pending
+    {
+        float audio;
+        float detector;
+    };
+    Pending beginSample (float x, float key);
+    float dynamicsStage (Pending p);
+    float finishSample (float a);
+
     // The compressor and gate gains in dB as the link and the meters count
     // them: a switched-off section counts 0 whatever its member last held.
     float activeCompGainDb() const;

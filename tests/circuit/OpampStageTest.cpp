@@ -170,3 +170,37 @@ TEST (OpampStage, ProcessAllocatesNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+// The stage reuses the integral it looked up at the previous argument. An
+// identical stage whose cache is emptied before every sample must give the
+// same bits, across both anti-aliasing branches, saturation, an argument
+// written from outside and a change of table.
+TEST (OpampStage, ReusedIntegralGivesExactlyTheFreshLookUp)
+{
+    const auto saturating = saturatingTable();
+    const auto transparent = transparentTable();
+    OpampStage cached, fresh;
+    cached.prepare (saturating, 96000.0, false);
+    fresh.prepare (saturating, 96000.0, false);
+
+    for (int n = 0; n < 4000; ++n)
+    {
+        // Large moves, moves below the midpoint threshold, returns to an
+        // earlier value and stretches beyond the table's range.
+        float x = 3.0f * std::sin (0.01f * float (n)) + (n % 7 == 0 ? 1e-6f : 0.0f);
+        if (n % 500 < 40)
+            x = 0.25f + 1e-5f * float (n % 500); // moves below the threshold
+        if (n % 500 == 20)
+            x = 0.25f;
+        if (n % 900 > 850)
+            x = 9.0f;
+        if (n == 1500)
+            cached.prevInput = fresh.prevInput = 1.0;
+        if (n == 2500)
+            cached.table = fresh.table = &transparent;
+
+        fresh.memoArgument = std::numeric_limits<double>::quiet_NaN();
+        fresh.memoTable = nullptr;
+        ASSERT_EQ (cached.process (x), fresh.process (x)) << "sample " << n;
+    }
+}

@@ -118,3 +118,27 @@ TEST (VcaShaper, ProcessAllocatesNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+// The shaper reuses the two integrals it looked up at the previous argument.
+// An identical shaper whose cache is emptied before every sample must give
+// the same bits while the reduction moves across level intervals, the input
+// holds still (midpoint branch) and the argument is written from outside.
+TEST (VcaShaper, ReusedIntegralsGiveExactlyTheFreshLookUps)
+{
+    const auto tables = linearTables();
+    VcaShaper cached, fresh;
+    cached.tables = fresh.tables = &tables;
+
+    for (int n = 0; n < 4000; ++n)
+    {
+        const float x = n % 300 < 20 ? 0.5f + 2e-5f * float (n % 300) : 10.0f * std::sin (0.013f * float (n));
+        const float gr = n % 1000 < 500 ? -12.0f * (1.0f + std::sin (0.002f * float (n))) : -7.5f;
+        if (n == 2000)
+            cached.prevInput = fresh.prevInput = -3.0;
+
+        fresh.memoArgument = std::numeric_limits<double>::quiet_NaN();
+        fresh.memoLevel = -1;
+        fresh.memoTables = nullptr;
+        ASSERT_EQ (cached.process (x, gr), fresh.process (x, gr)) << "sample " << n;
+    }
+}

@@ -314,3 +314,26 @@ TEST (VedudodEq, BandUpdatesAndProcessingDoNotAllocate)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+// The equaliser runs its two samples at the doubled rate side by side; every
+// section and amplifier must still see them as two whole passes in turn would.
+TEST (VedudodEq, SideBySideSamplesGiveExactlyTwoPassesInTurn)
+{
+    VedudodEq eq, inTurn;
+    for (auto* e : {&eq, &inTurn})
+    {
+        e->prepare (44100);
+        setExtremeBands (*e, 12);
+    }
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+    for (int n = 0; n < 3000; ++n)
+    {
+        const float x = n % 1000 < 100 ? 0.0f : noise (rng);
+        const float e1 = inTurn.processBands (static_cast<float> (inTurn.upsampler.process (2.0 * x)));
+        const float e2 = inTurn.processBands (static_cast<float> (inTurn.upsampler.process (0.0)));
+        const auto expected = static_cast<float> (inTurn.downsampler.process (e1));
+        inTurn.downsampler.process (e2);
+        ASSERT_EQ (eq.process (x), expected) << "sample " << n;
+    }
+}

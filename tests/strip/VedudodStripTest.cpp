@@ -216,3 +216,45 @@ TEST (VedudodStrip, NonFiniteSamplesAreSilenceAndLeaveNoTrace)
         ASSERT_EQ (a, b) << i; // the burst acts exactly as silence: normal output from the next sample on
     }
 }
+
+// Two linked strips run step by step side by side (left then right at each
+// step) must give exactly what processSample gives left, then right.
+TEST (VedudodStrip, SideBySideStepsGiveExactlyWholeSamplesInTurn)
+{
+    VedudodParams p;
+    p.lineSelected = false;
+    p.inGain = 40.0f;
+    p.hpfOn = p.lpfOn = true;
+    p.compOn = true;
+    p.compThr = -4.0f;
+    p.gateMode = 2;
+    p.gateThr = -17.0f;
+    p.linkMode = 1;
+    p.loGain = p.m1Gain = p.m2Gain = p.hiGain = 6.0f;
+
+    std::unique_ptr<VedudodStrip> whole[2] = { makeStrip (p), makeStrip (p) };
+    std::unique_ptr<VedudodStrip> steps[2] = { makeStrip (p), makeStrip (p) };
+    whole[0]->partner = whole[1].get();
+    whole[1]->partner = whole[0].get();
+    steps[0]->partner = steps[1].get();
+    steps[1]->partner = steps[0].get();
+
+    // The channels differ in level and fall silent in turn, so the link
+    // carries different reductions in both directions.
+    const auto left = sine (220.0, 0.3f, 20000);
+    const auto right = sine (1370.0, 0.05f, 20000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float l = (i / 4000) % 2 == 0 ? left[i] : 0.0f;
+        const float r = (i / 3000) % 2 == 0 ? right[i] : 0.0f;
+        const float wl = whole[0]->processSample (l, 0.0f);
+        const float wr = whole[1]->processSample (r, 0.0f);
+
+        const auto pl = steps[0]->beginSample (l, 0.0f);
+        const auto pr = steps[1]->beginSample (r, 0.0f);
+        const float dl = steps[0]->dynamicsStage (pl);
+        const float dr = steps[1]->dynamicsStage (pr);
+        ASSERT_EQ (steps[0]->finishSample (dl), wl) << "sample " << i;
+        ASSERT_EQ (steps[1]->finishSample (dr), wr) << "sample " << i;
+    }
+}
