@@ -129,7 +129,7 @@ void BM_VcaTableSimulation (benchmark::State& state)
     {
         auto rig = makeRig (false);
         sweep (*rig, 0.0, 0.0, 3840, 0.0);
-        for (double drive : {1.0, 1.3, 1.6, 1.9, 2.2, 2.44})
+        for (double drive : { 1.0, 1.3, 1.6, 1.9, 2.2, 2.44 })
         {
             const double scale = 0.0009 * drive;
             sweep (*rig, 0.0, 0.0, 4000, scale);

@@ -26,10 +26,10 @@ std::vector<float> noiseBlock()
 
 void setAllBandsActive (VedudodEq& eq)
 {
-    eq.bands[0] = {EqBandType::LowShelf, 100, 6, 0.71f};
-    eq.bands[1] = {EqBandType::Bell, 580, -4, 2};
-    eq.bands[2] = {EqBandType::Bell, 3600, 5, 1};
-    eq.bands[3] = {EqBandType::HighShelf, 7000, -3, 0.71f};
+    eq.bands[0] = { EqBandType::LowShelf, 100, 6, 0.71f };
+    eq.bands[1] = { EqBandType::Bell, 580, -4, 2 };
+    eq.bands[2] = { EqBandType::Bell, 3600, 5, 1 };
+    eq.bands[3] = { EqBandType::HighShelf, 7000, -3, 0.71f };
     eq.updateAllBands();
 }
 

@@ -30,15 +30,17 @@ constexpr int channelSamplesPerBlock = 2 * blockSize;
 void reportPerChannelSample (benchmark::State& state)
 {
     state.counters["per_ch_sample"] = benchmark::Counter (channelSamplesPerBlock,
-                                                             benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
+                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Four seconds of stereo material, fed block after block in a cycle.
 class Feed
 {
 public:
-    Feed() : material (programme (2, 4 * (int) rate, rate)) {}
+    Feed()
+        : material (programme (2, 4 * (int) rate, rate))
+    {
+    }
 
     void next (juce::AudioBuffer<float>& block)
     {

@@ -63,13 +63,27 @@ inline void setParameters (ZTStripProcessor& p, const std::vector<std::pair<cons
 inline const std::vector<std::pair<const char*, float>>& everythingEngaged()
 {
     static const std::vector<std::pair<const char*, float>> values {
-        { "inLine", 1.0f }, { "inGain", 40.0f },
-        { "hpfOn", 1.0f }, { "hpfHz", 80.0f }, { "lpfOn", 1.0f }, { "lpfHz", 15000.0f },
-        { "compOn", 1.0f }, { "compThr", -4.0f }, { "compRatio", 4.0f }, { "compRel", 300.0f },
-        { "gateMode", 1.0f }, { "gateThr", -17.0f }, { "gateRange", 30.0f },
+        { "inLine", 1.0f },
+        { "inGain", 40.0f },
+        { "hpfOn", 1.0f },
+        { "hpfHz", 80.0f },
+        { "lpfOn", 1.0f },
+        { "lpfHz", 15000.0f },
+        { "compOn", 1.0f },
+        { "compThr", -4.0f },
+        { "compRatio", 4.0f },
+        { "compRel", 300.0f },
+        { "gateMode", 1.0f },
+        { "gateThr", -17.0f },
+        { "gateRange", 30.0f },
         { "linkMode", 1.0f },
-        { "eqOn", 1.0f }, { "eqPreDyn", 0.0f }, { "eqSidechain", 0.0f },
-        { "loGain", 6.0f }, { "m1Gain", 6.0f }, { "m2Gain", 6.0f }, { "hiGain", 6.0f },
+        { "eqOn", 1.0f },
+        { "eqPreDyn", 0.0f },
+        { "eqSidechain", 0.0f },
+        { "loGain", 6.0f },
+        { "m1Gain", 6.0f },
+        { "m2Gain", 6.0f },
+        { "hiGain", 6.0f },
     };
     return values;
 }
@@ -100,8 +114,7 @@ inline std::vector<std::vector<float>> programme (int channels, int samples, dou
         {
             const double t = i / rate;
             const double envelope = std::pow (10.0, -2.0 * (0.5 - 0.5 * std::cos (twoPi * 0.5 * t + c)));
-            const double tone = 0.12 * std::sin (twoPi * 110.0 * detune * t) + 0.08 * std::sin (twoPi * 1370.0 * detune * t)
-                                + 0.04 * std::sin (twoPi * 5210.0 * detune * t);
+            const double tone = 0.12 * std::sin (twoPi * 110.0 * detune * t) + 0.08 * std::sin (twoPi * 1370.0 * detune * t) + 0.04 * std::sin (twoPi * 5210.0 * detune * t);
             noise = noise * 1664525u + 1013904223u;
             const double n = (double) (std::int32_t) noise * 4.656612873077393e-10 * 0.01;
             out[(size_t) c][(size_t) i] = (float) (envelope * tone + n);

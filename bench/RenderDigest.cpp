@@ -118,15 +118,10 @@ std::vector<Scenario> scenarios()
     auto engaged = everythingEngaged();
 
     auto keyed = engaged;
-    keyed.insert (keyed.end(), { { "gateKey", 1.0f }, { "gateMode", 2.0f }, { "gateInv", 1.0f }, { "gateFast", 1.0f },
-                                 { "gateThrPull", 1.0f }, { "compFast", 1.0f }, { "compRel", 3300.0f }, { "compAuto", 0.0f },
-                                 { "compMkp", 6.0f }, { "compThrPull", 1.0f }, { "eqSidechain", 1.0f }, { "inPad", 1.0f },
-                                 { "phase", 1.0f }, { "loShelf", 0.0f }, { "loHiQ", 1.0f }, { "hiShelf", 0.0f },
-                                 { "hiHiQ", 1.0f }, { "m1Q", 5.0f }, { "m2Gain", -12.0f } });
+    keyed.insert (keyed.end(), { { "gateKey", 1.0f }, { "gateMode", 2.0f }, { "gateInv", 1.0f }, { "gateFast", 1.0f }, { "gateThrPull", 1.0f }, { "compFast", 1.0f }, { "compRel", 3300.0f }, { "compAuto", 0.0f }, { "compMkp", 6.0f }, { "compThrPull", 1.0f }, { "eqSidechain", 1.0f }, { "inPad", 1.0f }, { "phase", 1.0f }, { "loShelf", 0.0f }, { "loHiQ", 1.0f }, { "hiShelf", 0.0f }, { "hiHiQ", 1.0f }, { "m1Q", 5.0f }, { "m2Gain", -12.0f } });
 
     auto hot = engaged;
-    hot.insert (hot.end(), { { "inLine", 0.0f }, { "lineGain", 10.0f }, { "eqPreDyn", 1.0f }, { "compRel", 3300.0f },
-                             { "loGain", 18.0f }, { "hiGain", -18.0f }, { "fader", 10.0f }, { "outTrim", 20.0f } });
+    hot.insert (hot.end(), { { "inLine", 0.0f }, { "lineGain", 10.0f }, { "eqPreDyn", 1.0f }, { "compRel", 3300.0f }, { "loGain", 18.0f }, { "hiGain", -18.0f }, { "fader", 10.0f }, { "outTrim", 20.0f } });
 
     const auto automation = [] (ZTStripProcessor& p, int b)
     {

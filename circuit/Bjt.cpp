@@ -48,9 +48,9 @@ void stampTransistor (const TransistorModel& q, double polarity, StampContext& c
         double current, J, K;
     };
     const Terminal terminals[3] = {
-        {q.base, iB, gbe / q.betaF, gbc / q.betaR},
-        {q.collector, iC, gbe * early, -gbc * early - gbc / q.betaR},
-        {q.emitter, iE, -(gbe * early + gbe / q.betaF), gbc * early},
+        { q.base, iB, gbe / q.betaF, gbc / q.betaR },
+        { q.collector, iC, gbe * early, -gbc * early - gbc / q.betaR },
+        { q.emitter, iE, -(gbe * early + gbe / q.betaF), gbc * early },
     };
 
     auto& gnl = *context.Gnl;

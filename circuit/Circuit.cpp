@@ -74,9 +74,9 @@ void Circuit::prepare (double sampleRate)
     dt = 1.0 / sampleRate;
     const int n = unknownCount();
 
-    for (auto* v : {&x, &xIter, &dx, &residual, &bTotal, &rhs, &b, &inl})
+    for (auto* v : { &x, &xIter, &dx, &residual, &bTotal, &rhs, &b, &inl })
         v->assign (idx (n), 0.0);
-    for (auto* m : {&G, &C, &Gnl, &A, &pattern})
+    for (auto* m : { &G, &C, &Gnl, &A, &pattern })
         m->resize (n, n);
     luPerm.assign (idx (n), 0);
 
@@ -221,10 +221,10 @@ void Circuit::buildSparseCaches()
                 const int pr = rcmPosition[idx (r)];
                 const int pc = rcmPosition[idx (c)];
                 const int bandedFlat = std::abs (pr - pc) <= bandwidth ? pr * n + pc : -1;
-                systemEntries.push_back ({c, r * n + c, nonlinear, bandedFlat});
+                systemEntries.push_back ({ c, r * n + c, nonlinear, bandedFlat });
             }
             if (C (r, c) != 0.0)
-                capacitanceEntries.push_back ({c, C (r, c)});
+                capacitanceEntries.push_back ({ c, C (r, c) });
         }
         systemRowStart[idx (r + 1)] = static_cast<int> (systemEntries.size());
         capacitanceRowStart[idx (r + 1)] = static_cast<int> (capacitanceEntries.size());
@@ -262,12 +262,12 @@ void Circuit::step()
 bool Circuit::solveDense()
 {
     const int n = unknownCount();
-    if (!A.luDecompose (luPerm))
+    if (! A.luDecompose (luPerm))
     {
         // Retried on the matrix exactly as the failed elimination left it.
         for (int i = 0; i < n; ++i)
             A (i, i) += singularRetryDiagonal;
-        if (!A.luDecompose (luPerm))
+        if (! A.luDecompose (luPerm))
             return false;
     }
 
@@ -338,12 +338,12 @@ void Circuit::solveNewton()
                 solved = true;
             }
         }
-        if (!solved)
+        if (! solved)
         {
             A.data = Alin.data;
             for (const auto& [r, c] : nonlinearEntries)
                 A (r, c) += Gnl (r, c);
-            if (!solveDense())
+            if (! solveDense())
                 return;
         }
 
@@ -385,7 +385,7 @@ void Circuit::solveOperatingPoint()
             dx[i] = -residual[i];
         }
 
-        if (!solveDense())
+        if (! solveDense())
             return;
 
         const double m = largestMagnitude (dx);

@@ -5,8 +5,8 @@ namespace kovpccn
 void CircuitStage::setInput (double volts)
 {
     // A stage whose builder found no input element simply gets no input.
-    if (inputElement >= 0 && (size_t)inputElement < circuit.inputs.size())
-        circuit.inputs[(size_t)inputElement] = volts;
+    if (inputElement >= 0 && (size_t) inputElement < circuit.inputs.size())
+        circuit.inputs[(size_t) inputElement] = volts;
 }
 
 void CircuitStage::prepare (double sampleRate)

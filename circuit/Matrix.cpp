@@ -8,7 +8,7 @@
 // products load x in pairs, and a 16-byte load over an 8-byte store that has
 // not yet retired stalls store forwarding on every row. Their sums stay
 // sequential either way, so keeping them scalar changes no result.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__) && ! defined(__clang__)
 #define ZT_SCALAR_SUBSTITUTION __attribute__ ((optimize ("no-tree-vectorize")))
 #define ZT_SCALAR_LOOP
 #elif defined(__clang__)

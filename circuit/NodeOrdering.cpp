@@ -28,13 +28,13 @@ std::vector<int> reverseCuthillMcKee (const Matrix& pattern)
     {
         int start = -1;
         for (int i = 0; i < n; ++i)
-            if (!visited[static_cast<std::size_t> (i)] && (start < 0 || degree (i) < degree (start)))
+            if (! visited[static_cast<std::size_t> (i)] && (start < 0 || degree (i) < degree (start)))
                 start = i;
 
         visited[static_cast<std::size_t> (start)] = true;
         queue.push_back (start);
 
-        while (!queue.empty())
+        while (! queue.empty())
         {
             const int node = queue.front();
             queue.pop_front();
@@ -42,7 +42,7 @@ std::vector<int> reverseCuthillMcKee (const Matrix& pattern)
 
             fresh.clear();
             for (int neighbour : neighbours[static_cast<std::size_t> (node)])
-                if (!visited[static_cast<std::size_t> (neighbour)])
+                if (! visited[static_cast<std::size_t> (neighbour)])
                     fresh.push_back (neighbour);
 
             std::stable_sort (fresh.begin(), fresh.end(), [&degree] (int p, int q)

@@ -11,13 +11,12 @@ namespace kovpccn
 {
 namespace
 {
-std::atomic<int> buildCount16V{0};
-std::atomic<int> buildCount19V{0};
+std::atomic<int> buildCount16V { 0 };
+std::atomic<int> buildCount19V { 0 };
 
 constexpr double simulationRate = 48000.0; // the tables never depend on the host's rate
 constexpr int settleSteps = 5000;
 constexpr int halfSweepSteps = 60000; // 24 V in 1.25 s: about 15 steps per bin and pass
-
 
 OpampTable makeOpampTable (double supplyVolts, std::atomic<int>& counter)
 {
@@ -76,20 +75,20 @@ void sweepOpampSegment (OpampSweepContext& context, double from, double to, int 
     for (int i = 0; i < count; ++i)
     {
         const double v = (to - from) * double (i) / double (count) + from;
-        circuit.inputs[(size_t)context.inputElement] = v;
+        circuit.inputs[(size_t) context.inputElement] = v;
         circuit.step();
         const double y = circuit.nodeVoltage (context.outputNode);
 
         // Truncation toward zero: bins 0 to 8191 are exactly the quotients in (-1, 8192).
         const double t = (v + range) / step;
-        if (!(t > -1.0 && t < double (kTableSize)))
+        if (! (t > -1.0 && t < double (kTableSize)))
             continue;
         const int bin = int (t);
         // Outputs beyond the rails are solver excursions, not the amplifier.
         if (std::isfinite (y) && std::abs (y) < bound)
         {
-            sums[(size_t)bin] += y;
-            counts[(size_t)bin] += 1;
+            sums[(size_t) bin] += y;
+            counts[(size_t) bin] += 1;
         }
     }
 }
@@ -105,16 +104,16 @@ void buildOpampTable (OpampTable& table, double supplyVolts)
     const int outputNode = circuit.nodeIndex ("out");
 
     table.step = 2.0 * table.range / (kTableSize - 1);
-    std::vector<double> sums ((size_t)kTableSize, 0.0);
-    std::vector<int> counts ((size_t)kTableSize, 0);
+    std::vector<double> sums ((size_t) kTableSize, 0.0);
+    std::vector<int> counts ((size_t) kTableSize, 0);
 
     for (int i = 0; i < settleSteps; ++i)
     {
-        circuit.inputs[(size_t)inputElement] = 0.0;
+        circuit.inputs[(size_t) inputElement] = 0.0;
         circuit.step();
     }
 
-    OpampSweepContext context{&circuit, inputElement, outputNode, &table, supplyVolts, &sums, &counts};
+    OpampSweepContext context { &circuit, inputElement, outputNode, &table, supplyVolts, &sums, &counts };
     const double range = table.range;
     sweepOpampSegment (context, 0.0, range, halfSweepSteps);
     sweepOpampSegment (context, range, -range, 2 * halfSweepSteps);

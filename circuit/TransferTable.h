@@ -27,7 +27,7 @@ inline double tableLookup (double range, double step, const std::vector<double>&
     {
         const int i = int (t);
         const double f = t - i;
-        return entries[(size_t)i] + (entries[(size_t)i + 1] - entries[(size_t)i]) * f;
+        return entries[(size_t) i] + (entries[(size_t) i + 1] - entries[(size_t) i]) * f;
     }
     if (t <= 0.0)
         return entries[0];

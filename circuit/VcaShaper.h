@@ -63,7 +63,8 @@ inline float VcaShaper::process (float x, float gainReductionDb)
 
     const auto& i0 = t.integral[(size_t) i];
     const auto& i1 = t.integral[(size_t) i + 1];
-    const auto blend = [frac] (double lower, double upper) { return lower + (upper - lower) * frac; };
+    const auto blend = [frac] (double lower, double upper)
+    { return lower + (upper - lower) * frac; };
 
     // First-order antiderivative anti-aliasing (adaaResidual) on the blended
     // tables, keeping the integrals at the new argument for the next sample.

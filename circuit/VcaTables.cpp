@@ -11,7 +11,7 @@ namespace kovpccn
 {
 namespace
 {
-std::atomic<int> buildCount{0};
+std::atomic<int> buildCount { 0 };
 
 constexpr double simulationRate = 48000.0; // the tables never depend on the host's rate
 constexpr int levelSettleSteps = 4000;
@@ -38,7 +38,7 @@ void sweepVcaSegment (VcaSweepContext& context, double from, double to, int coun
         const double x = (to - from) * double (i) / double (count) + from;
         double y = stage.processSample (double (float (x))) * stage.outputScale;
         // A non-finite output is recorded as silence rather than dropped.
-        if (!std::isfinite (y))
+        if (! std::isfinite (y))
             y = 0.0;
         if (std::abs (y) < 1e-25)
             y = 0.0;
@@ -46,11 +46,11 @@ void sweepVcaSegment (VcaSweepContext& context, double from, double to, int coun
 
         // Truncation toward zero: bins 0 to 8191 are exactly the quotients in (-1, 8192).
         const double t = (x + range) / step;
-        if (!(t > -1.0 && t < double (kTableSize)) || !std::isfinite (yf))
+        if (! (t > -1.0 && t < double (kTableSize)) || ! std::isfinite (yf))
             continue;
         const int bin = int (t);
-        sums[(size_t)bin] += yf;
-        counts[(size_t)bin] += 1;
+        sums[(size_t) bin] += yf;
+        counts[(size_t) bin] += 1;
     }
 }
 
@@ -65,11 +65,11 @@ void buildVcaTables (VcaTables& tables)
 
     // The circuit is not rebuilt between levels: each level continues from where
     // the previous level's sweep left it, with the rest output measured once.
-    for (size_t a = 0; a < (size_t)VcaTables::numLevels; ++a)
+    for (size_t a = 0; a < (size_t) VcaTables::numLevels; ++a)
     {
         const float g = float (-tables.levels[a]);
-        sums.assign ((size_t)kTableSize, 0.0);
-        counts.assign ((size_t)kTableSize, 0);
+        sums.assign ((size_t) kTableSize, 0.0);
+        counts.assign ((size_t) kTableSize, 0);
 
         for (int i = 0; i < levelSettleSteps; ++i)
         {
@@ -77,7 +77,7 @@ void buildVcaTables (VcaTables& tables)
             stage.processSample (0.0);
         }
 
-        VcaSweepContext context{&stage, g, &tables, &sums, &counts};
+        VcaSweepContext context { &stage, g, &tables, &sums, &counts };
         const double range = tables.range;
         sweepVcaSegment (context, 0.0, range, halfSweepSteps);
         sweepVcaSegment (context, range, -range, 2 * halfSweepSteps);

@@ -15,7 +15,7 @@ struct VcaTables
 
     double range = 8.0;
     double step = 0.0;
-    std::array<double, numLevels> levels{0.0, 5.0, 10.0, 15.0, 20.0, 24.0};
+    std::array<double, numLevels> levels { 0.0, 5.0, 10.0, 15.0, 20.0, 24.0 };
     std::array<std::vector<double>, numLevels> residual;
     std::array<std::vector<double>, numLevels> integral;
 };

@@ -98,8 +98,8 @@ DesignSettings::FileLocations DesignSettings::defaultFileLocations()
 }
 
 DesignSettings::DesignSettings (FileLocations fileLocations)
-    : options (storageOptions()),
-      locations (std::move (fileLocations))
+    : options (storageOptions())
+    , locations (std::move (fileLocations))
 {
 }
 

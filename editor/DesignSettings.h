@@ -4,8 +4,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace kovsum
 {

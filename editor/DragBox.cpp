@@ -2,7 +2,8 @@
 
 namespace kovzt
 {
-DragBox::DragBox (juce::Component* contentToShow) : content (contentToShow)
+DragBox::DragBox (juce::Component* contentToShow)
+    : content (contentToShow)
 {
     if (content == nullptr)
         return;

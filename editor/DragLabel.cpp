@@ -7,7 +7,8 @@
 namespace kovzt
 {
 DragLabel::DragLabel (const juce::String& textToShow, bool useCaptionStyle)
-    : text (textToShow), captionStyle (useCaptionStyle)
+    : text (textToShow)
+    , captionStyle (useCaptionStyle)
 {
     setInterceptsMouseClicks (false, false);
 }

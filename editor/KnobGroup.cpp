@@ -29,12 +29,12 @@ float markAngle (const juce::NormalisableRange<float>& range, float value, float
 
 KnobGroup::KnobGroup (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
                       const juce::String& name, std::vector<ScaleMark> scaleMarks, float rotaryStart, float rotaryEnd)
-    : nameLabel (name, false),
-      range (state.getParameterRange (parameterId)),
-      marks (std::move (scaleMarks)),
-      startAngle (rotaryStart),
-      endAngle (rotaryEnd),
-      layoutId ("zt_" + parameterId)
+    : nameLabel (name, false)
+    , range (state.getParameterRange (parameterId))
+    , marks (std::move (scaleMarks))
+    , startAngle (rotaryStart)
+    , endAngle (rotaryEnd)
+    , layoutId ("zt_" + parameterId)
 {
 }
 

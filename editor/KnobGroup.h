@@ -13,7 +13,7 @@ namespace kovzt
 {
 struct ScaleMark
 {
-    float value;      // parameter units
+    float value; // parameter units
     const char* text;
 };
 
@@ -43,7 +43,7 @@ class KnobGroup : public juce::Component
 {
 public:
     using BoundsLookup = std::function<juce::Rectangle<int> (const juce::String& layoutId,
-                                                            juce::Rectangle<int> defaultBounds)>;
+                                                             juce::Rectangle<int> defaultBounds)>;
 
     KnobGroup (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
                const juce::String& name, std::vector<ScaleMark> scaleMarks, float rotaryStart, float rotaryEnd);

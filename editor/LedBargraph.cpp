@@ -16,8 +16,7 @@ float dbToMeterFraction (float db)
         float fraction;
     };
 
-    static constexpr Breakpoint points[] = { { -100.0f, 0.0f }, { -40.0f, 0.2f }, { -20.0f, 0.4f },
-                                             { -10.0f, 0.6f },  { 0.0f, 0.8f },   { 10.0f, 1.0f } };
+    static constexpr Breakpoint points[] = { { -100.0f, 0.0f }, { -40.0f, 0.2f }, { -20.0f, 0.4f }, { -10.0f, 0.6f }, { 0.0f, 0.8f }, { 10.0f, 1.0f } };
     constexpr int numPoints = (int) (sizeof (points) / sizeof (points[0]));
 
     if (! (db > points[0].db)) // also catches NaN

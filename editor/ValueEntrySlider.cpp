@@ -124,9 +124,12 @@ void ValueEntrySlider::mouseDoubleClick (const juce::MouseEvent&)
     field.selectAll();
     field.grabKeyboardFocus();
 
-    field.onReturnKey = [this] { finishEntry (true); };
-    field.onFocusLost = [this] { finishEntry (true); };
-    field.onEscapeKey = [this] { cancelEntry(); };
+    field.onReturnKey = [this]
+    { finishEntry (true); };
+    field.onFocusLost = [this]
+    { finishEntry (true); };
+    field.onEscapeKey = [this]
+    { cancelEntry(); };
 
     dismissListener = std::make_unique<DismissListener> (this);
     juce::Component* top = this;

@@ -19,7 +19,10 @@ public:
     // Commits an open entry when the user presses anywhere outside its field.
     struct DismissListener : public juce::MouseListener
     {
-        explicit DismissListener (ValueEntrySlider* ownerToUse) : owner (ownerToUse) {}
+        explicit DismissListener (ValueEntrySlider* ownerToUse)
+            : owner (ownerToUse)
+        {
+        }
         void mouseDown (const juce::MouseEvent&) override;
 
         ValueEntrySlider* owner = nullptr;

@@ -8,6 +8,9 @@ namespace kovzt
 class ZtButton : public juce::TextButton
 {
 public:
-    ZtButton() : juce::TextButton (juce::String()) {}
+    ZtButton()
+        : juce::TextButton (juce::String())
+    {
+    }
 };
 } // namespace kovzt

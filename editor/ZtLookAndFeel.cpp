@@ -9,8 +9,14 @@ namespace kovzt
 {
 namespace
 {
-juce::Colour black (juce::uint8 alpha) { return juce::Colours::black.withAlpha (alpha); }
-juce::Colour white (juce::uint8 alpha) { return juce::Colours::white.withAlpha (alpha); }
+juce::Colour black (juce::uint8 alpha)
+{
+    return juce::Colours::black.withAlpha (alpha);
+}
+juce::Colour white (juce::uint8 alpha)
+{
+    return juce::Colours::white.withAlpha (alpha);
+}
 
 juce::Path arcPath (float cx, float cy, float radius, float from, float to)
 {

@@ -39,9 +39,9 @@ juce::Colour knobPointerColour (juce::Colour fill);
 // A push button is a key with an LED window at its right end.
 struct PushButtonGeometry
 {
-    float W = 0, H = 0;   // the button less a 1-unit border
-    float ledShare = 0;   // L
-    float keyWidth = 0;   // K
+    float W = 0, H = 0; // the button less a 1-unit border
+    float ledShare = 0; // L
+    float keyWidth = 0; // K
     juce::Rectangle<float> key;
     juce::Rectangle<float> led;
     float ledCentreX = 0;

@@ -10,7 +10,7 @@ struct PullSwitchGeometry
     float d = 0, r = 0;
     juce::Rectangle<float> square; // the lens circle's bounds
     juce::Point<float> centre;
-    juce::Rectangle<float> glow;   // reaches past the component; the clip cuts it
+    juce::Rectangle<float> glow; // reaches past the component; the clip cuts it
 };
 
 PullSwitchGeometry pullSwitchGeometry (int width, int height);

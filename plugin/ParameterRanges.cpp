@@ -60,14 +60,18 @@ juce::NormalisableRange<float> makeTableRange (std::vector<float> values, std::v
     const auto end = values.back();
 
     return { start, end,
-             [values, positions] (float, float, float x) { return tableConvertFrom0to1 (values, positions, x); },
-             [values, positions] (float, float, float y) { return tableConvertTo0to1 (values, positions, y); } };
+             [values, positions] (float, float, float x)
+             { return tableConvertFrom0to1 (values, positions, x); },
+             [values, positions] (float, float, float y)
+             { return tableConvertTo0to1 (values, positions, y); } };
 }
 
 juce::NormalisableRange<float> makeMicGainRange()
 {
     return { 20.0f, 70.0f,
-             [] (float, float, float x) { return micGainConvertFrom0to1 (x); },
-             [] (float, float, float y) { return micGainConvertTo0to1 (y); } };
+             [] (float, float, float x)
+             { return micGainConvertFrom0to1 (x); },
+             [] (float, float, float y)
+             { return micGainConvertTo0to1 (y); } };
 }
 } // namespace ztranges

@@ -8,7 +8,8 @@
 template <typename RawValueById>
 VedudodParams readVedudodParams (RawValueById&& value)
 {
-    const auto on = [&value] (const char* id) { return value (id) > 0.5f; };
+    const auto on = [&value] (const char* id)
+    { return value (id) > 0.5f; };
 
     VedudodParams p;
     p.inGain = value ("inGain");

@@ -79,7 +79,8 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
 
     // Look-ups take the IDs as string references: nothing here allocates.
-    auto snapshot = readVedudodParams ([this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); });
+    auto snapshot = readVedudodParams ([this] (const char* id)
+                                       { return valueTreeState.getRawParameterValue (id)->load(); });
 
     const int m = std::min (channels, getMainBusNumInputChannels());
     if (m < 1)

@@ -25,12 +25,12 @@ void CutFilters::prepare (double newSampleRate) noexcept
 
 void CutFilters::setParameters (float newHpfHz, bool newHpfOn, float newLpfHz, bool newLpfOn) noexcept
 {
-    if (newHpfOn && !hpfOn)
+    if (newHpfOn && ! hpfOn)
         hpf.clearState();
     hpfHz = newHpfHz;
     hpfOn = newHpfOn;
 
-    if (newLpfOn && !lpfOn)
+    if (newLpfOn && ! lpfOn)
         lpf.clearState();
     lpfHz = newLpfHz;
     lpfOn = newLpfOn;

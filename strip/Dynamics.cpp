@@ -133,7 +133,7 @@ float Dynamics::processGate (float levelDb)
     float target = 0.0f;
     if (gateInvert)
         target = gateOpen ? -gateRangeDb : 0.0f;
-    else if (!gateOpen)
+    else if (! gateOpen)
         target = gateMode == static_cast<int> (GateMode::Gate)
                      ? -gateRangeDb
                      : std::clamp (gateLevelDb - closeThreshold, -gateRangeDb, 0.0f);

@@ -40,12 +40,12 @@ double VedudodEq::effectiveQ (float gainDb, float q) const noexcept
 
 void VedudodEq::updateBand (int index) noexcept
 {
-    const auto& band = bands[(size_t)index];
-    auto& filter = bandFilters[(size_t)index];
+    const auto& band = bands[(size_t) index];
+    auto& filter = bandFilters[(size_t) index];
 
     // The negated test also makes a non-finite gain an identity rather than
     // a filter full of NaN coefficients.
-    if (!(std::abs (static_cast<double> (band.gainDb)) >= 0.001))
+    if (! (std::abs (static_cast<double> (band.gainDb)) >= 0.001))
     {
         filter.setIdentity();
         return;
@@ -176,8 +176,8 @@ bool VedudodEq::designBellNyquistMatched (Biquad& filter, double f0, double gain
     const double a2 = (1.0 + W2 - Aq) / M;
 
     // A NaN slips through every comparison above, so the result is checked.
-    for (double c : {b0, b1, b2, a1, a2})
-        if (!std::isfinite (c))
+    for (double c : { b0, b1, b2, a1, a2 })
+        if (! std::isfinite (c))
             return false;
 
     filter.setCoefficients (b0, b1, b2, a1, a2);
@@ -230,8 +230,8 @@ bool VedudodEq::designBellPoleMatched (Biquad& filter, double f0, double gainDb,
     const double b1 = (std::sqrt (B0) - std::sqrt (B1)) / 2.0;
     const double b2 = -B2 / (4.0 * b0);
 
-    for (double c : {b0, b1, b2, a1, a2})
-        if (!std::isfinite (c))
+    for (double c : { b0, b1, b2, a1, a2 })
+        if (! std::isfinite (c))
             return false;
 
     filter.setCoefficients (b0, b1, b2, a1, a2);

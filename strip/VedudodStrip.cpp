@@ -89,7 +89,8 @@ void VedudodStrip::setParameters (const VedudodParams& p)
 void VedudodStrip::setEqBands (const VedudodParams& p)
 {
     // The outer bands turn from shelves into bells, with a fixed low or high Q.
-    const auto outerQ = [] (bool hiQ) { return hiQ ? 2.0f : 0.71f; };
+    const auto outerQ = [] (bool hiQ)
+    { return hiQ ? 2.0f : 0.71f; };
     const EqBand settings[VedudodEq::numBands] {
         { p.loShelf ? EqBandType::LowShelf : EqBandType::Bell, p.loFreq, p.loGain, outerQ (p.loHiQ) },
         { EqBandType::Bell, p.m1Freq, p.m1Gain, p.m1Q },

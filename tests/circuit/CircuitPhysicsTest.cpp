@@ -15,7 +15,7 @@ constexpr double pi = 3.14159265358979323846;
 // wired to a hub so that the ordering forces the dense path.
 TEST (CircuitPhysics, ResistiveDividerMatchesOnBothSolvePaths)
 {
-    for (bool padded : {false, true})
+    for (bool padded : { false, true })
     {
         pccn::Circuit c;
         const int in = c.addNode ("in");
@@ -35,7 +35,7 @@ TEST (CircuitPhysics, ResistiveDividerMatchesOnBothSolvePaths)
             }
         }
         c.prepare (sampleRate);
-        EXPECT_EQ (c.useBanded, !padded);
+        EXPECT_EQ (c.useBanded, ! padded);
 
         c.solveOperatingPoint();
         EXPECT_NEAR (c.nodeVoltage (mid), 6.0, 1e-12);
@@ -108,7 +108,7 @@ TEST (CircuitPhysics, OpampFollowerTracksASlowSine)
 // Q2's rises; lowering it does the opposite.
 TEST (CircuitPhysics, VcaPairCollectorsSwingOppositeToTheirBases)
 {
-    for (double offset : {0.01, -0.01})
+    for (double offset : { 0.01, -0.01 })
     {
         pccn::Circuit c;
         kovpccn::addVcaPair (c);

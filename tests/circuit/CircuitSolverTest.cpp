@@ -79,7 +79,7 @@ TEST (CircuitNetlist, NamesNodesWithGroundAliasesAndNoDuplicates)
         const char* name;
         int index;
     };
-    for (const auto& k : {Case{"gnd", 0}, Case{"0", 0}, Case{"never", 0}, Case{"VP", 0}, Case{"vn", 2}, Case{"vp", 1}})
+    for (const auto& k : { Case { "gnd", 0 }, Case { "0", 0 }, Case { "never", 0 }, Case { "VP", 0 }, Case { "vn", 2 }, Case { "vp", 1 } })
         EXPECT_EQ (c.nodeIndex (k.name), k.index) << k.name;
 }
 
@@ -109,9 +109,9 @@ TEST (CircuitNetlist, PlacesSourceBranchesAfterAllNodeVoltages)
     EXPECT_EQ (c.G (0, 3), 1.0);
     EXPECT_EQ (c.G (4, 1), 1.0);
     EXPECT_EQ (c.G (2, 5), 1.0);
-    EXPECT_EQ (c.b, (std::vector<double>{0, 0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ (c.b, (std::vector<double> { 0, 0, 0, 1, 2, 3, 4 }));
     EXPECT_EQ (c.inputs, std::vector<double> (5, 0.0));
-    EXPECT_EQ (c.gminNodes, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ (c.gminNodes, (std::vector<int> { 2, 3, 4, 5, 6 }));
 }
 
 // Ten nodes, each grounded through a resistor, a hub wired to some of them:
@@ -124,7 +124,7 @@ TEST (CircuitNetlist, TakesTheBandedPathOnlyBelowSeventyPercent)
         int spokes, bandwidth;
         bool banded;
     };
-    for (const auto& k : {Case{7, 6, true}, Case{8, 7, false}})
+    for (const auto& k : { Case { 7, 6, true }, Case { 8, 7, false } })
     {
         pccn::Circuit c;
         for (int i = 1; i <= 10; ++i)
@@ -152,9 +152,9 @@ TEST (CircuitNewton, LimitsTheUpdateToAFifthForThreeIterationsThenToOne)
         std::vector<double> iterates;
     };
     const Case cases[] = {
-        {2.0, {0.0, 0.2, 0.4, 0.6, 1.6, 2.0}},
-        {-1.0, {0.0, -0.2, -0.4, -0.6, -1.0}},
-        {0.15, {0.0, 0.15}},
+        { 2.0, { 0.0, 0.2, 0.4, 0.6, 1.6, 2.0 } },
+        { -1.0, { 0.0, -0.2, -0.4, -0.6, -1.0 } },
+        { 0.15, { 0.0, 0.15 } },
     };
     for (const auto& k : cases)
     {
@@ -197,10 +197,10 @@ TEST (CircuitNewton, ConvergesOnlyWhenUpdateAndResidualAreBothSmall)
         std::size_t iterations;
     };
     const Case cases[] = {
-        {1e-6, 1e-6, 30},   // residual 2e-6, update 2e-12
-        {1e-6, 0.25e-6, 1}, // residual 0.25e-6, update 2.5e-13
-        {1e6, 2e-12, 30},   // residual 4e-12, update 4e-6
-        {1e6, 0.5e-12, 1},  // residual 0.5e-12, update 0.5e-6
+        { 1e-6, 1e-6, 30 },   // residual 2e-6, update 2e-12
+        { 1e-6, 0.25e-6, 1 }, // residual 0.25e-6, update 2.5e-13
+        { 1e6, 2e-12, 30 },   // residual 4e-12, update 4e-6
+        { 1e6, 0.5e-12, 1 },  // residual 0.5e-12, update 0.5e-6
     };
     for (const auto& k : cases)
     {
@@ -249,7 +249,7 @@ TEST (CircuitOperatingPoint, FailingLeavesTheZeroStartForStepping)
 // solves a different system, and the operating point never settles: x stays 0.
 TEST (CircuitOperatingPoint, RetriesASingularSystemOnThePartlyFactoredMatrix)
 {
-    for (bool floatingFirst : {true, false})
+    for (bool floatingFirst : { true, false })
     {
         pccn::Circuit c;
         const int floating = floatingFirst ? c.addNode ("float") : 0;

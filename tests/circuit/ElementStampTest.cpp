@@ -22,11 +22,11 @@ TEST (LinearStamps, ResistorAndCapacitorWriteOnlyTheirOwnMatrix)
     context.nodeCount = 3;
 
     r.stamp (context, 0.0);
-    EXPECT_EQ (g.data, (std::vector<double>{0, 0, 0, 0, 0.001, 0, 0, 0, 0}));
+    EXPECT_EQ (g.data, (std::vector<double> { 0, 0, 0, 0, 0.001, 0, 0, 0, 0 }));
     EXPECT_EQ (cap.data, std::vector<double> (9, 0.0));
 
     c.stamp (context, 0.0);
-    EXPECT_EQ (cap.data, (std::vector<double>{0, 0, 0, 0, 1e-6, -1e-6, 0, -1e-6, 1e-6}));
+    EXPECT_EQ (cap.data, (std::vector<double> { 0, 0, 0, 0, 1e-6, -1e-6, 0, -1e-6, 1e-6 }));
     EXPECT_EQ (b, std::vector<double> (3, 0.0));
 }
 
@@ -40,11 +40,11 @@ TEST (LinearStamps, VoltageSourceWritesIncidenceAndItsValueWithTheOffsetOnlyPerS
         double expected;
     };
     const Case cases[] = {
-        {false, -1, 0.0, 10.0},
-        {true, 0, 0.5, 10.5},
-        {true, 4, -0.25, 9.75},
-        {true, -1, 0.5, 10.0},
-        {false, 0, 0.5, 10.0},
+        { false, -1, 0.0, 10.0 },
+        { true, 0, 0.5, 10.5 },
+        { true, 4, -0.25, 9.75 },
+        { true, -1, 0.5, 10.0 },
+        { false, 0, 0.5, 10.0 },
     };
     for (const auto& c : cases)
     {
@@ -65,7 +65,7 @@ TEST (LinearStamps, VoltageSourceWritesIncidenceAndItsValueWithTheOffsetOnlyPerS
         expectedG (0, 3) = 1.0;
         expectedG (3, 0) = 1.0;
         EXPECT_EQ (g.data, expectedG.data);
-        EXPECT_EQ (b, (std::vector<double>{0, 0, 0, c.expected}));
+        EXPECT_EQ (b, (std::vector<double> { 0, 0, 0, c.expected }));
     }
 }
 
@@ -87,7 +87,7 @@ TEST (LinearStamps, VoltageSourceBetweenNodesPointsItsCurrentFromPlusToMinus)
     expected (0, 3) = -1.0;
     expected (3, 0) = -1.0;
     EXPECT_EQ (g.data, expected.data);
-    EXPECT_EQ (b, (std::vector<double>{0, 0, 0, 3.0}));
+    EXPECT_EQ (b, (std::vector<double> { 0, 0, 0, 3.0 }));
 }
 
 TEST (LinearStamps, GroundedSourceStampsOnlyItsValue)
@@ -102,7 +102,7 @@ TEST (LinearStamps, GroundedSourceStampsOnlyItsValue)
     context.nodeCount = 1;
     source.stamp (context, 0.0);
     EXPECT_EQ (g.data, std::vector<double> (4, 0.0));
-    EXPECT_EQ (b, (std::vector<double>{0, 2.0}));
+    EXPECT_EQ (b, (std::vector<double> { 0, 2.0 }));
 }
 
 // Stamps a transistor at the node voltages x into fresh Gnl and inl.
@@ -125,7 +125,7 @@ struct Linearisation
 Linearisation linearise (pccn::Component& q, const std::vector<double>& x)
 {
     const int n = static_cast<int> (x.size());
-    Linearisation result{pccn::Matrix (n, n), std::vector<double> (x.size(), 0.0)};
+    Linearisation result { pccn::Matrix (n, n), std::vector<double> (x.size(), 0.0) };
     pccn::StampContext context;
     context.Gnl = &result.gnl;
     context.inl = &result.inl;
@@ -142,13 +142,14 @@ TEST (TransistorStamp, AtEqualVoltagesStampsPureSlopesAndNoCurrent)
     EXPECT_TRUE (q.isNonlinear());
     EXPECT_EQ (q.extraUnknowns(), 0);
 
-    const auto lin = linearise (q, {0.3, 0.3, 0.3});
+    const auto lin = linearise (q, { 0.3, 0.3, 0.3 });
     const double g = 1e-15 / vt;
     // Rows and columns: base, collector, emitter. Early factor is 1 at vbc 0.
-    const std::vector<double> expected{
+    const std::vector<double> expected {
         g / 300.0 + g, -g, -g / 300.0,
         -g, 2.0 * g, -g,
-        -g / 300.0, -g, g + g / 300.0};
+        -g / 300.0, -g, g + g / 300.0
+    };
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR (lin.gnl.data[i], expected[i], 1e-15 * g) << i;
     EXPECT_EQ (lin.inl, std::vector<double> (3, 0.0));
@@ -162,7 +163,7 @@ std::vector<double> npnCurrents (double vbe, double vbc, double is, double bf, d
     const double e = std::max (0.1, 1.0 - vbc / vaf);
     const double ib = iF / bf + iR / br;
     const double ic = (iF - iR) * e - iR / br;
-    return {ib, ic, -(ib + ic)};
+    return { ib, ic, -(ib + ic) };
 }
 
 // Gnl x - inl must give back the terminal currents where neither junction is
@@ -177,10 +178,10 @@ TEST (TransistorStamp, LinearisationReproducesTerminalCurrentsAndPnpMirrorsNpn)
     {
         double vbe, vbc;
     };
-    for (const auto& c : {Case{0.6, 0.0}, Case{0.65, -5.0}, Case{0.3, 0.5}, Case{-2.0, -3.0}})
+    for (const auto& c : { Case { 0.6, 0.0 }, Case { 0.65, -5.0 }, Case { 0.3, 0.5 }, Case { -2.0, -3.0 } })
     {
-        const std::vector<double> npnX{1.0, 1.0 - c.vbc, 1.0 - c.vbe};
-        const std::vector<double> pnpX{-1.0, -1.0 + c.vbc, -1.0 + c.vbe};
+        const std::vector<double> npnX { 1.0, 1.0 - c.vbc, 1.0 - c.vbe };
+        const std::vector<double> pnpX { -1.0, -1.0 + c.vbc, -1.0 + c.vbe };
         const auto n = linearise (npn, npnX);
         const auto p = linearise (pnp, pnpX);
         const auto expected = npnCurrents (c.vbe, c.vbc, 1e-15, 300.0, 1.0, 80.0);
@@ -207,11 +208,11 @@ TEST (TransistorStamp, LinearisationReproducesTerminalCurrentsAndPnpMirrorsNpn)
 TEST (TransistorStamp, ClampsTheJunctionAtItsLimit)
 {
     pccn::NPN_BJT q ("Q", 1, 2, 3, 1e-15, 300.0, 1.0, 80.0, 0.75);
-    const auto beyond = linearise (q, {1.0, 5.0, 0.125});
-    const auto atLimit = linearise (q, {0.875, 4.875, 0.125});
+    const auto beyond = linearise (q, { 1.0, 5.0, 0.125 });
+    const auto atLimit = linearise (q, { 0.875, 4.875, 0.125 });
     EXPECT_EQ (beyond.gnl.data, atLimit.gnl.data);
     EXPECT_EQ (beyond.inl, atLimit.inl);
-    EXPECT_TRUE (std::isfinite (linearise (q, {1e6, -1e6, -1e6}).gnl.data[0]));
+    EXPECT_TRUE (std::isfinite (linearise (q, { 1e6, -1e6, -1e6 }).gnl.data[0]));
 }
 
 // With the base and emitter at 0 V, gbe = Is/VT and the collector row's
@@ -222,10 +223,10 @@ TEST (TransistorStamp, EarlyFactorIsFlooredAtATenth)
     {
         double vaf, collector, early;
     };
-    for (const auto& c : {Case{0.5, -0.75, 0.1}, Case{0.5, -2.0, 0.1}, Case{80.0, 8.0, 1.1}, Case{80.0, 0.0, 1.0}})
+    for (const auto& c : { Case { 0.5, -0.75, 0.1 }, Case { 0.5, -2.0, 0.1 }, Case { 80.0, 8.0, 1.1 }, Case { 80.0, 0.0, 1.0 } })
     {
         pccn::NPN_BJT q ("Q", 1, 2, 3, 1e-15, 300.0, 1.0, c.vaf);
-        const auto lin = linearise (q, {0.0, c.collector, 0.0});
+        const auto lin = linearise (q, { 0.0, c.collector, 0.0 });
         EXPECT_NEAR (-lin.gnl (1, 2) / (1e-15 / vt), c.early, 1e-12) << c.vaf << " " << c.collector;
     }
 }
@@ -235,8 +236,8 @@ TEST (TransistorStamp, GroundedBaseDropsOnlyTheBaseRowAndColumn)
 {
     pccn::NPN_BJT grounded ("Q", 0, 1, 2, 1e-15, 400.0, 1.0, 110.0);
     pccn::NPN_BJT wired ("Q", 3, 1, 2, 1e-15, 400.0, 1.0, 110.0);
-    const auto g = linearise (grounded, {3.0, -0.62, 0.0});
-    const auto w = linearise (wired, {3.0, -0.62, 0.0});
+    const auto g = linearise (grounded, { 3.0, -0.62, 0.0 });
+    const auto w = linearise (wired, { 3.0, -0.62, 0.0 });
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ (g.gnl (r, c), (r < 2 && c < 2) ? w.gnl (r, c) : 0.0) << r << "," << c;
@@ -250,8 +251,8 @@ TEST (TransistorStamp, DiodeConnectedPnpAddsBaseAndCollectorRows)
 {
     pccn::PNP_BJT diode ("Q", 1, 1, 2, 1e-15, 300.0, 1.0, 80.0);
     pccn::PNP_BJT split ("Q", 1, 3, 2, 1e-15, 300.0, 1.0, 80.0);
-    const auto d = linearise (diode, {14.4, 15.0});
-    const auto s = linearise (split, {14.4, 15.0, 14.4});
+    const auto d = linearise (diode, { 14.4, 15.0 });
+    const auto s = linearise (split, { 14.4, 15.0, 14.4 });
 
     auto folded = [&s] (int r, int c)
     {

@@ -22,9 +22,9 @@ TEST (MatrixLu, AcceptsAPivotOfExactlyThePresenceThresholdAndRejectsSmaller)
         double entry;
         bool factored;
     };
-    for (const auto& c : {Case{5e-31, false}, Case{1e-30, true}, Case{-1e-30, true}, Case{0.0, false}})
+    for (const auto& c : { Case { 5e-31, false }, Case { 1e-30, true }, Case { -1e-30, true }, Case { 0.0, false } })
     {
-        auto m = makeMatrix (1, {c.entry});
+        auto m = makeMatrix (1, { c.entry });
         std::vector<int> perm;
         EXPECT_EQ (m.luDecompose (perm), c.factored) << c.entry;
     }
@@ -34,17 +34,17 @@ TEST (MatrixLu, AcceptsAPivotOfExactlyThePresenceThresholdAndRejectsSmaller)
 // factors are exact small integers.
 TEST (MatrixLu, KeepsTheUpperRowAmongEqualPivotsAndStoresLAndUInPlace)
 {
-    auto m = makeMatrix (2, {1.0, 2.0, -1.0, 3.0});
+    auto m = makeMatrix (2, { 1.0, 2.0, -1.0, 3.0 });
     std::vector<int> perm;
     ASSERT_TRUE (m.luDecompose (perm));
-    EXPECT_EQ (perm, (std::vector<int>{0, 1}));
-    EXPECT_EQ (m.data, (std::vector<double>{1.0, 2.0, -1.0, 5.0}));
+    EXPECT_EQ (perm, (std::vector<int> { 0, 1 }));
+    EXPECT_EQ (m.data, (std::vector<double> { 1.0, 2.0, -1.0, 5.0 }));
 }
 
 TEST (MatrixLu, FactorsAnEmptyMatrixAndEmptiesPerm)
 {
     pccn::Matrix m;
-    std::vector<int> perm{7, 8};
+    std::vector<int> perm { 7, 8 };
     EXPECT_TRUE (m.luDecompose (perm));
     EXPECT_TRUE (perm.empty());
 }
@@ -52,15 +52,15 @@ TEST (MatrixLu, FactorsAnEmptyMatrixAndEmptiesPerm)
 // A zero leading pivot forces an exchange; the solve must undo it through perm.
 TEST (MatrixLu, SolvesThroughARowExchange)
 {
-    const auto original = makeMatrix (3, {0.0, 2.0, 1.0,
-                                          4.0, 1.0, -1.0,
-                                          2.0, -3.0, 5.0});
+    const auto original = makeMatrix (3, { 0.0, 2.0, 1.0,
+                                           4.0, 1.0, -1.0,
+                                           2.0, -3.0, 5.0 });
     auto m = original;
     std::vector<int> perm;
     ASSERT_TRUE (m.luDecompose (perm));
     EXPECT_EQ (perm[0], 1);
 
-    const std::vector<double> expected{1.0, -2.0, 3.0};
+    const std::vector<double> expected { 1.0, -2.0, 3.0 };
     std::vector<double> b (3), x (3);
     original.multiply (expected, b);
     m.luSolve (perm, b, x);
@@ -106,13 +106,13 @@ TEST (MatrixBanded, FullWidthGivesTheSameFactorsAsThePivotingLu)
 
 TEST (MatrixBanded, SolvesATridiagonalSystemInsideItsBand)
 {
-    const auto original = makeMatrix (4, {4.0, 1.0, 0.0, 0.0,
-                                          1.0, 4.0, 1.0, 0.0,
-                                          0.0, 1.0, 4.0, 1.0,
-                                          0.0, 0.0, 1.0, 4.0});
+    const auto original = makeMatrix (4, { 4.0, 1.0, 0.0, 0.0,
+                                           1.0, 4.0, 1.0, 0.0,
+                                           0.0, 1.0, 4.0, 1.0,
+                                           0.0, 0.0, 1.0, 4.0 });
     auto m = original;
     ASSERT_TRUE (m.bandedLU (1));
-    const std::vector<double> expected{1.0, -1.0, 2.0, 0.5};
+    const std::vector<double> expected { 1.0, -1.0, 2.0, 0.5 };
     std::vector<double> b (4), x (4);
     original.multiply (expected, b);
     m.bandedSolve (b, x, 1);
@@ -122,14 +122,14 @@ TEST (MatrixBanded, SolvesATridiagonalSystemInsideItsBand)
 
 TEST (MatrixBanded, FailsOnAZeroPivotWhereThePivotingLuExchangesRows)
 {
-    const auto original = makeMatrix (2, {0.0, 1.0, 1.0, 0.0});
+    const auto original = makeMatrix (2, { 0.0, 1.0, 1.0, 0.0 });
     auto banded = original;
     EXPECT_FALSE (banded.bandedLU (1));
 
     auto dense = original;
     std::vector<int> perm;
     EXPECT_TRUE (dense.luDecompose (perm));
-    EXPECT_EQ (perm, (std::vector<int>{1, 0}));
+    EXPECT_EQ (perm, (std::vector<int> { 1, 0 }));
 }
 
 // A sub-diagonal entry below 1e-30 is not eliminated: it survives unchanged
@@ -156,12 +156,12 @@ TEST (MatrixStamp, AddsAConductanceBetweenNodesAndDropsGround)
         std::vector<double> expected;
     };
     const double g = 0.25;
-    const std::vector<Case> cases{
-        {0, 3, {0, 0, 0, 0, 0, 0, 0, 0, g}},
-        {3, 0, {0, 0, 0, 0, 0, 0, 0, 0, g}},
-        {2, 3, {0, 0, 0, 0, g, -g, 0, -g, g}},
-        {1, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    const std::vector<Case> cases {
+        { 0, 3, { 0, 0, 0, 0, 0, 0, 0, 0, g } },
+        { 3, 0, { 0, 0, 0, 0, 0, 0, 0, 0, g } },
+        { 2, 3, { 0, 0, 0, 0, g, -g, 0, -g, g } },
+        { 1, 1, { 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { 0, 0, { 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
     };
     for (const auto& c : cases)
     {
@@ -191,14 +191,14 @@ std::vector<std::pair<int, int>> bothWays (std::vector<std::pair<int, int>> edge
 
 TEST (NodeOrdering, ReverseCuthillMcKeeOrdersAndMeasuresTheBand)
 {
-    const std::vector<OrderingCase> cases{
-        {"path", 3, bothWays ({{0, 1}, {1, 2}}), true, {2, 1, 0}, 1},
-        {"star", 4, bothWays ({{0, 1}, {0, 2}, {0, 3}}), true, {3, 2, 0, 1}, 2},
-        {"diagonal only", 3, {}, true, {2, 1, 0}, 0},
-        {"two components", 5, bothWays ({{0, 1}, {1, 2}, {3, 4}}), true, {4, 3, 2, 1, 0}, 1},
-        {"unsymmetric", 3, {{0, 1}}, true, {0, 2, 1}, 2},
-        {"empty", 3, {}, false, {2, 1, 0}, 0},
-        {"no unknowns", 0, {}, false, {}, 0},
+    const std::vector<OrderingCase> cases {
+        { "path", 3, bothWays ({ { 0, 1 }, { 1, 2 } }), true, { 2, 1, 0 }, 1 },
+        { "star", 4, bothWays ({ { 0, 1 }, { 0, 2 }, { 0, 3 } }), true, { 3, 2, 0, 1 }, 2 },
+        { "diagonal only", 3, {}, true, { 2, 1, 0 }, 0 },
+        { "two components", 5, bothWays ({ { 0, 1 }, { 1, 2 }, { 3, 4 } }), true, { 4, 3, 2, 1, 0 }, 1 },
+        { "unsymmetric", 3, { { 0, 1 } }, true, { 0, 2, 1 }, 2 },
+        { "empty", 3, {}, false, { 2, 1, 0 }, 0 },
+        { "no unknowns", 0, {}, false, {}, 0 },
     };
     for (const auto& c : cases)
     {
@@ -222,7 +222,7 @@ TEST (NodeOrdering, IgnoresEntriesAtThePresenceThreshold)
     pattern (2, 0) = -1e-30;
     pattern (1, 2) = 2e-30;
     const auto order = pccn::reverseCuthillMcKee (pattern);
-    EXPECT_EQ (order, (std::vector<int>{1, 2, 0}));
-    EXPECT_EQ (pattern.bandwidth ({0, 1, 2}), 1);
+    EXPECT_EQ (order, (std::vector<int> { 1, 2, 0 }));
+    EXPECT_EQ (pattern.bandwidth ({ 0, 1, 2 }), 1);
 }
 } // namespace

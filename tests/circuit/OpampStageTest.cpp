@@ -18,10 +18,10 @@ OpampTable tableFromCurve (double (*curve) (double))
 {
     OpampTable t;
     t.step = tableStep (t.range);
-    std::vector<double> sums ((size_t)kTableSize);
-    std::vector<int> counts ((size_t)kTableSize, 1);
+    std::vector<double> sums ((size_t) kTableSize);
+    std::vector<int> counts ((size_t) kTableSize, 1);
     for (int i = 0; i < kTableSize; ++i)
-        sums[(size_t)i] = curve (i * t.step - t.range);
+        sums[(size_t) i] = curve (i * t.step - t.range);
     buildResidualTable (sums, counts, -16.0, true, t.range, t.step, t.residual, t.integral);
     return t;
 }
@@ -42,10 +42,10 @@ OpampTable constantResidualTable (double r)
 {
     OpampTable t;
     t.step = tableStep (t.range);
-    t.residual.assign ((size_t)kTableSize, r);
-    t.integral.resize ((size_t)kTableSize);
+    t.residual.assign ((size_t) kTableSize, r);
+    t.integral.resize ((size_t) kTableSize);
     for (int i = 0; i < kTableSize; ++i)
-        t.integral[(size_t)i] = r * i * t.step;
+        t.integral[(size_t) i] = r * i * t.step;
     return t;
 }
 } // namespace
@@ -58,9 +58,9 @@ TEST (OpampStage, SilenceRightAfterPrepareGivesTheResidualAtZeroOrExactZero)
         float expected;
     };
     const Case cases[] = {
-        {0.01, float (0.01 * k)},
-        {1e-26, 0.0f},                // 2.9e-27 after scaling: flushed
-        {-3e-25, float (-3e-25 * k)}, // -8.6e-26 in double, still flushed as float
+        { 0.01, float (0.01 * k) },
+        { 1e-26, 0.0f },                // 2.9e-27 after scaling: flushed
+        { -3e-25, float (-3e-25 * k) }, // -8.6e-26 in double, still flushed as float
     };
     for (const auto& c : cases)
     {
@@ -81,8 +81,8 @@ TEST (OpampStage, SlewLimiterSpreadsAJumpAndTheTableArgumentStaysClamped)
 
     // A jump to 10 units (34.72 V): the limiter climbs 10 V per sample and the
     // argument stops at the table's 24 V while the limiter goes on.
-    const float volts[] = {10.0f, 20.0f, 30.0f, 34.72f, 34.72f};
-    const double clamped[] = {10.0, 20.0, 24.0, 24.0, 24.0};
+    const float volts[] = { 10.0f, 20.0f, 30.0f, 34.72f, 34.72f };
+    const double clamped[] = { 10.0, 20.0, 24.0, 24.0, 24.0 };
     for (int i = 0; i < 5; ++i)
     {
         const float y = stage.process (10.0f);
@@ -94,7 +94,7 @@ TEST (OpampStage, SlewLimiterSpreadsAJumpAndTheTableArgumentStaysClamped)
 TEST (OpampStage, ConstantInputBeyondTheRangeSaturatesAtTheTableEnds)
 {
     const auto t = saturatingTable();
-    for (float x : {10.0f, -10.0f})
+    for (float x : { 10.0f, -10.0f })
     {
         OpampStage stage;
         stage.prepare (t, 48000.0, false);
@@ -109,14 +109,14 @@ TEST (OpampStage, ConstantInputBeyondTheRangeSaturatesAtTheTableEnds)
 TEST (OpampStage, DcBlockerDecaysAConstantWithANineHertzPoleAndIsOtherwiseTransparent)
 {
     const auto t = constantResidualTable (0.0);
-    for (bool dc : {false, true})
+    for (bool dc : { false, true })
     {
         OpampStage stage;
         stage.prepare (t, 48000.0, dc);
         std::vector<float> y;
         for (int i = 0; i < 4800; ++i)
             y.push_back (stage.process (0.5f));
-        if (!dc)
+        if (! dc)
         {
             EXPECT_NEAR (y.back(), 0.5f, 1e-7f);
             continue;
@@ -141,7 +141,7 @@ TEST (OpampStage, NotANumberGivesSilenceAndTheNextSampleIsProcessedAsAfterPrepar
 
     EXPECT_EQ (stage.process (std::numeric_limits<float>::quiet_NaN()), 0.0f);
     EXPECT_EQ (stage.shape (std::numeric_limits<double>::quiet_NaN()), 0.0);
-    for (float x : {0.7f, 1.2f, -2.0f})
+    for (float x : { 0.7f, 1.2f, -2.0f })
         EXPECT_EQ (stage.process (x), fresh.process (x));
 }
 

@@ -33,26 +33,26 @@ double inputAt (const OpampTable& t, int i)
 std::pair<double, double> cleanRange (const OpampTable& t, double by)
 {
     int top = kTableSize / 2, bottom = kTableSize / 2 - 1;
-    while (top < kTableSize - 1 && std::abs (t.residual[(size_t)top]) <= by)
+    while (top < kTableSize - 1 && std::abs (t.residual[(size_t) top]) <= by)
         ++top;
-    while (bottom > 0 && std::abs (t.residual[(size_t)bottom]) <= by)
+    while (bottom > 0 && std::abs (t.residual[(size_t) bottom]) <= by)
         --bottom;
-    return {inputAt (t, bottom), inputAt (t, top)};
+    return { inputAt (t, bottom), inputAt (t, top) };
 }
 } // namespace
 
 TEST (OpampTable, TransferCurveNeverFallsAndSaturatesInsideTheRails)
 {
-    for (double supply : {16.0, 19.0})
+    for (double supply : { 16.0, 19.0 })
     {
         const auto& t = sharedTable (supply);
-        ASSERT_EQ (t.residual.size(), (size_t)kTableSize);
+        ASSERT_EQ (t.residual.size(), (size_t) kTableSize);
         EXPECT_DOUBLE_EQ (t.step, 48.0 / 8191.0);
 
         // The running maximum makes the averaged curve monotonic; smoothing a
         // monotonic curve keeps it so up to rounding.
         for (int i = 1; i < kTableSize; ++i)
-            ASSERT_GE (inputAt (t, i) + t.residual[(size_t)i], inputAt (t, i - 1) + t.residual[(size_t)i - 1] - 1e-12)
+            ASSERT_GE (inputAt (t, i) + t.residual[(size_t) i], inputAt (t, i - 1) + t.residual[(size_t) i - 1] - 1e-12)
                 << supply << " V, entry " << i;
 
         // Measured: 16 V clips at +15.89 / -13.92 V, 19 V at +18.88 / -16.53 V.
@@ -79,13 +79,13 @@ TEST (OpampTable, HigherSupplySaturatesLaterOnBothSides)
 
 TEST (OpampTable, FollowerIsCloseToUnityGainForSmallSignals)
 {
-    for (double supply : {16.0, 19.0})
+    for (double supply : { 16.0, 19.0 })
     {
         const auto& t = sharedTable (supply);
         // Measured residual slope over +/-1 V: 9.4e-6 (16 V) and 1.03e-5 (19 V),
         // a gain within 0.001 % of unity; the residual stays below 1 mV up to 10 V.
         EXPECT_LT (std::abs (residualAt (t, 1.0) - residualAt (t, -1.0)) / 2.0, 5e-5) << supply;
-        for (double v : {-10.0, -5.0, -1.0, 0.0, 1.0, 5.0, 10.0})
+        for (double v : { -10.0, -5.0, -1.0, 0.0, 1.0, 5.0, 10.0 })
             EXPECT_LT (std::abs (residualAt (t, v)), 1e-3) << supply << " V supply at " << v;
     }
 }
@@ -102,8 +102,8 @@ TEST (OpampTable, GoldenFingerprint)
         double r0, r1000, r4095, r7000, r8191, residualSum, integralEnd;
     };
     const Case cases[] = {
-        {16.0, 10.0782636837, 4.21817334059, -3.2243162572e-05, -1.1335915164, -8.11295911498, 3050.13252367, 17.8682937158},
-        {19.0, 7.46839776434, 1.60830742128, -3.22457147183e-05, -5.60329290807e-05, -5.11675654604, 2524.81837867, 14.7887733838},
+        { 16.0, 10.0782636837, 4.21817334059, -3.2243162572e-05, -1.1335915164, -8.11295911498, 3050.13252367, 17.8682937158 },
+        { 19.0, 7.46839776434, 1.60830742128, -3.22457147183e-05, -5.60329290807e-05, -5.11675654604, 2524.81837867, 14.7887733838 },
     };
     for (const auto& c : cases)
     {
@@ -132,9 +132,9 @@ TEST (OpampSweep, BinsByTheLowerEdgeAndDropsOutputsBeyondTheRails)
 
     OpampTable table;
     table.step = tableStep (table.range);
-    std::vector<double> sums ((size_t)kTableSize, 0.0);
-    std::vector<int> counts ((size_t)kTableSize, 0);
-    OpampSweepContext context{&wire, wire.componentIndex ("Vsig"), in, &table, 5.0, &sums, &counts};
+    std::vector<double> sums ((size_t) kTableSize, 0.0);
+    std::vector<int> counts ((size_t) kTableSize, 0);
+    OpampSweepContext context { &wire, wire.componentIndex ("Vsig"), in, &table, 5.0, &sums, &counts };
     sweepOpampSegment (context, -24.0, 24.0, 96000); // 1/2000 V per step: about 12 steps per bin
 
     for (int bin = 0; bin < kTableSize; ++bin)
@@ -143,10 +143,10 @@ TEST (OpampSweep, BinsByTheLowerEdgeAndDropsOutputsBeyondTheRails)
         if (std::abs (lower) >= 6.0 + table.step || std::abs (lower) < 6.0 - 2 * table.step)
         {
             const bool inside = std::abs (lower) < 6.0;
-            ASSERT_EQ (counts[(size_t)bin] > 0, inside) << "bin " << bin << " at " << lower << " V";
+            ASSERT_EQ (counts[(size_t) bin] > 0, inside) << "bin " << bin << " at " << lower << " V";
             if (inside)
             {
-                const double average = sums[(size_t)bin] / counts[(size_t)bin];
+                const double average = sums[(size_t) bin] / counts[(size_t) bin];
                 ASSERT_GE (average, lower - 1e-9) << bin;
                 ASSERT_LT (average, lower + table.step) << bin;
             }

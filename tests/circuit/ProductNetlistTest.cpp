@@ -34,7 +34,7 @@ TEST_P (ProductNetlist, OrdersToANarrowBandWithGminOnTheSourceBranchesOnly)
     EXPECT_EQ (circuit.unknownCount(), param.unknowns);
     EXPECT_EQ (circuit.bandwidth, param.bandwidth);
     EXPECT_TRUE (circuit.useBanded);
-    EXPECT_EQ (circuit.gminNodes, (std::vector<int>{param.nodes, param.nodes + 1, param.nodes + 2}));
+    EXPECT_EQ (circuit.gminNodes, (std::vector<int> { param.nodes, param.nodes + 1, param.nodes + 2 }));
     EXPECT_EQ (circuit.componentIndex ("Vsig"), 2);
 }
 
@@ -58,12 +58,12 @@ TEST_P (ProductNetlist, StepsWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P (Circuits, ProductNetlist,
-                          testing::Values (NetlistCase{"Opamp", [] (pccn::Circuit& c)
-                                                       { kovpccn::addOpampFollower (c, 16.0); },
-                                                       9, 12, 4},
-                                           NetlistCase{"Vca", [] (pccn::Circuit& c)
-                                                       { kovpccn::addVcaPair (c); },
-                                                       6, 9, 2}),
+                          testing::Values (NetlistCase { "Opamp", [] (pccn::Circuit& c)
+                                                         { kovpccn::addOpampFollower (c, 16.0); },
+                                                         9, 12, 4 },
+                                           NetlistCase { "Vca", [] (pccn::Circuit& c)
+                                                         { kovpccn::addVcaPair (c); },
+                                                         6, 9, 2 }),
                           [] (const testing::TestParamInfo<NetlistCase>& p)
                           { return std::string (p.param.name); });
 } // namespace

@@ -24,14 +24,14 @@ VcaTables linearTables()
     t.step = tableStep (t.range);
     for (int a = 0; a < VcaTables::numLevels; ++a)
     {
-        auto& r = t.residual[(size_t)a];
-        auto& in = t.integral[(size_t)a];
-        r.resize ((size_t)kTableSize);
-        in.assign ((size_t)kTableSize, 0.0);
+        auto& r = t.residual[(size_t) a];
+        auto& in = t.integral[(size_t) a];
+        r.resize ((size_t) kTableSize);
+        in.assign ((size_t) kTableSize, 0.0);
         for (int i = 0; i < kTableSize; ++i)
-            r[(size_t)i] = slope (a) * (i * t.step - t.range);
+            r[(size_t) i] = slope (a) * (i * t.step - t.range);
         for (int i = 1; i < kTableSize; ++i)
-            in[(size_t)i] = in[(size_t)i - 1] + (r[(size_t)i - 1] + r[(size_t)i]) * 0.5 * t.step;
+            in[(size_t) i] = in[(size_t) i - 1] + (r[(size_t) i - 1] + r[(size_t) i]) * 0.5 * t.step;
     }
     return t;
 }
@@ -54,15 +54,15 @@ TEST (VcaShaper, BlendsTheTwoLevelsAroundTheGainReduction)
         double blendedSlope;
     };
     const Case cases[] = {
-        {0.0f, slope (0)},                    // 0 dB table alone
-        {-2.5f, (slope (0) + slope (1)) / 2}, // half way between 0 and 5 dB
-        {-10.0f, slope (2)},                  // end of the 5..10 interval
-        {10.0f, slope (2)},                   // the sign does not matter
-        {-12.5f, (slope (2) + slope (3)) / 2},
-        {-22.0f, (slope (4) + slope (5)) / 2}, // the last interval is 4 dB wide
-        {-24.0f, slope (5)},                   // 24 dB table alone
-        {-40.0f, slope (5)},                   // capped at 24 dB
-        {-std::numeric_limits<float>::infinity(), slope (5)},
+        { 0.0f, slope (0) },                    // 0 dB table alone
+        { -2.5f, (slope (0) + slope (1)) / 2 }, // half way between 0 and 5 dB
+        { -10.0f, slope (2) },                  // end of the 5..10 interval
+        { 10.0f, slope (2) },                   // the sign does not matter
+        { -12.5f, (slope (2) + slope (3)) / 2 },
+        { -22.0f, (slope (4) + slope (5)) / 2 }, // the last interval is 4 dB wide
+        { -24.0f, slope (5) },                   // 24 dB table alone
+        { -40.0f, slope (5) },                   // capped at 24 dB
+        { -std::numeric_limits<float>::infinity(), slope (5) },
     };
     for (const auto& c : cases)
     {
@@ -75,7 +75,7 @@ TEST (VcaShaper, BlendsTheTwoLevelsAroundTheGainReduction)
 TEST (VcaShaper, ReadsTheTableAtTheClampedInputButAddsTheResidualToTheInputAsItCame)
 {
     const auto tables = linearTables();
-    for (float x : {9.0f, -9.0f, 100.0f})
+    for (float x : { 9.0f, -9.0f, 100.0f })
     {
         VcaShaper shaper;
         shaper.tables = &tables;
@@ -94,7 +94,7 @@ TEST (VcaShaper, NonFiniteInputsGiveSilenceWithoutPoisoningTheHistory)
     {
         float x, gr;
     };
-    for (const Case c : {Case{nan, -6.0f}, Case{0.5f, nan}, Case{inf, -6.0f}, Case{-inf, 0.0f}})
+    for (const Case c : { Case { nan, -6.0f }, Case { 0.5f, nan }, Case { inf, -6.0f }, Case { -inf, 0.0f } })
     {
         VcaShaper shaper;
         shaper.tables = &tables;

@@ -42,7 +42,7 @@ protected:
 
 double residualAt (const VcaTables& t, int level, double x)
 {
-    return tableLookup (t.range, t.step, t.residual[(size_t)level], x);
+    return tableLookup (t.range, t.step, t.residual[(size_t) level], x);
 }
 } // namespace
 
@@ -53,7 +53,7 @@ TEST (CircuitStage, SettlesEightyMillisecondsAndMeasuresRelativeToRest)
         double rate;
         int settleSteps;
     };
-    for (const Case c : {Case{48000.0, 3840}, Case{44100.0, 3528}})
+    for (const Case c : { Case { 48000.0, 3840 }, Case { 44100.0, 3528 } })
     {
         DividerStage stage (2);
         stage.prepare (c.rate);
@@ -85,17 +85,17 @@ TEST (PccnVca, StageScalesAndDrivesAsTheLevelsAsk)
         float level;
         double drive, offset;
     };
-    for (const Case c : {Case{0.0f, 1.0, 0.0072}, Case{-24.0f, 2.44, 0.017568}})
+    for (const Case c : { Case { 0.0f, 1.0, 0.0072 }, Case { -24.0f, 2.44, 0.017568 } })
     {
-        std::vector<double> sums ((size_t)kTableSize, 0.0);
-        std::vector<int> counts ((size_t)kTableSize, 0);
+        std::vector<double> sums ((size_t) kTableSize, 0.0);
+        std::vector<int> counts ((size_t) kTableSize, 0);
         VcaTables tables;
         tables.step = tableStep (tables.range);
-        VcaSweepContext context{&vca, c.level, &tables, &sums, &counts};
+        VcaSweepContext context { &vca, c.level, &tables, &sums, &counts };
         sweepVcaSegment (context, 8.0, 8.0, 1);
         EXPECT_NEAR (vca.drive, c.drive, 1e-12);
         EXPECT_NEAR (vca.outputScale, vca.outputNorm / c.drive, 1e-12);
-        EXPECT_NEAR (vca.circuit.inputs[(size_t)vca.inputElement], c.offset, 1e-12);
+        EXPECT_NEAR (vca.circuit.inputs[(size_t) vca.inputElement], c.offset, 1e-12);
         EXPECT_EQ (counts.back(), 1); // +8 itself lands in the last bin
     }
 }
@@ -108,7 +108,7 @@ TEST (VcaTables, DeeperGainReductionGivesAStrongerCompressiveResidual)
     // 10 dB -0.00209 / -0.0185 / -0.116, 24 dB -0.00224 / -0.0355 / -0.257; at
     // -4: 0.0177 (0 dB) to 0.0508 (24 dB). Below about 0.5 the levels differ by
     // under 2 %.
-    for (double x : {1.0, 2.0, 4.0, 8.0, -2.0, -4.0, -8.0})
+    for (double x : { 1.0, 2.0, 4.0, 8.0, -2.0, -4.0, -8.0 })
         for (int level = 0; level < VcaTables::numLevels; ++level)
         {
             const double r = residualAt (t, level, x);
@@ -121,7 +121,7 @@ TEST (VcaTables, DeeperGainReductionGivesAStrongerCompressiveResidual)
     for (int level = 0; level < VcaTables::numLevels; ++level)
     {
         EXPECT_LT (std::abs (residualAt (t, level, 0.0)), 1e-4);
-        EXPECT_EQ (t.integral[(size_t)level].front(), 0.0);
+        EXPECT_EQ (t.integral[(size_t) level].front(), 0.0);
     }
 }
 
@@ -136,18 +136,18 @@ TEST (VcaTables, GoldenFingerprint)
         double r0, r2048, r4095, r8191, residualSum, integralEnd;
     };
     const Case cases[] = {
-        {0, 0.076527301813, 0.0176546873418, 2.63598620662e-05, -0.0521614786537, 34.5167266737, 0.0673999145641},
-        {2, 0.155226318159, 0.0286302850751, 2.6360090045e-05, -0.116246485593, 54.8468926237, 0.10709784438},
-        {5, 0.315055425727, 0.0508244480647, 2.63603980694e-05, -0.257021212812, 82.09123811, 0.160297342944},
+        { 0, 0.076527301813, 0.0176546873418, 2.63598620662e-05, -0.0521614786537, 34.5167266737, 0.0673999145641 },
+        { 2, 0.155226318159, 0.0286302850751, 2.6360090045e-05, -0.116246485593, 54.8468926237, 0.10709784438 },
+        { 5, 0.315055425727, 0.0508244480647, 2.63603980694e-05, -0.257021212812, 82.09123811, 0.160297342944 },
     };
     for (const auto& c : cases)
     {
-        const auto& r = t.residual[(size_t)c.level];
+        const auto& r = t.residual[(size_t) c.level];
         EXPECT_NEAR (r[0], c.r0, 1e-6) << c.level;
         EXPECT_NEAR (r[2048], c.r2048, 1e-6) << c.level;
         EXPECT_NEAR (r[4095], c.r4095, 1e-6) << c.level;
         EXPECT_NEAR (r[8191], c.r8191, 1e-6) << c.level;
         EXPECT_NEAR (std::accumulate (r.begin(), r.end(), 0.0), c.residualSum, 1e-3) << c.level;
-        EXPECT_NEAR (t.integral[(size_t)c.level].back(), c.integralEnd, 1e-6) << c.level;
+        EXPECT_NEAR (t.integral[(size_t) c.level].back(), c.integralEnd, 1e-6) << c.level;
     }
 }

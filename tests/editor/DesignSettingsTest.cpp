@@ -160,10 +160,14 @@ TEST (DefaultLayoutTable, RowsSortedUniqueAndSpotValues)
     ASSERT_EQ (settings.builtInLayout.size(), 95u);
 
     const std::vector<std::pair<const char*, Rect>> spots = {
-        { "zt_capDyn", { 14, 118, 130, 14 } },     { "zt_compRel_n", { -22, 15, 86, 20 } },
-        { "zt_fader", faderRow },                   { "zt_hiFreq", { 159, 134, 88, 84 } },
-        { "zt_hpfHz_v", { -3, 63, 86, 12 } },       { "zt_lcMeter", { 321, 132, 13, 458 } },
-        { "zt_outMeter", { 430, 58, 30, 457 } },    { "zt_phase", { 8, 98, 46, 17 } },
+        { "zt_capDyn", { 14, 118, 130, 14 } },
+        { "zt_compRel_n", { -22, 15, 86, 20 } },
+        { "zt_fader", faderRow },
+        { "zt_hiFreq", { 159, 134, 88, 84 } },
+        { "zt_hpfHz_v", { -3, 63, 86, 12 } },
+        { "zt_lcMeter", { 321, 132, 13, 458 } },
+        { "zt_outMeter", { 430, 58, 30, 457 } },
+        { "zt_phase", { 8, 98, 46, 17 } },
     };
 
     for (const auto& [id, r] : spots)

@@ -46,8 +46,7 @@ TEST (FaderGeometry, SlotAndCapAcrossTheTravel)
 
 TEST (FaderGeometry, TicksAtFixedFractionsOfTheTrack)
 {
-    const std::pair<float, int> ticks[] = { { 12.0f, 12 }, { 6.0f, 43 }, { 0.0f, 74 }, { -6.0f, 106 },
-                                            { -12.0f, 137 }, { -24.0f, 200 }, { -48.0f, 325 } };
+    const std::pair<float, int> ticks[] = { { 12.0f, 12 }, { 6.0f, 43 }, { 0.0f, 74 }, { -6.0f, 106 }, { -12.0f, 137 }, { -24.0f, 200 }, { -48.0f, 325 } };
     for (const auto& [db, y] : ticks)
         EXPECT_EQ (kovsum::faderTickY (12, 376, db), y) << db << " dB";
 }
@@ -70,7 +69,7 @@ protected:
         panel.addAndMakeVisible (fader);
         panel.addAndMakeVisible (scale);
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.valueTreeState,
-                                                                                              "fader", fader);
+                                                                                             "fader", fader);
     }
     ~FaderOnPanel() override
     {
@@ -95,9 +94,8 @@ TEST_F (FaderOnPanel, ScaleMarksSitAtTheCapCentreForTheirValue)
                                                 fader.valueToProportionOfLength (fader.getValue()), 0.682, true)
                              .cap;
         const float capCentreOnPanel = (float) fader.getY() + cap.getCentreY();
-        const float markOnPanel = (float) scale.getY()
-                                  + kovzt::faderScaleMarkY (fader.getY(), fader.getHeight(),
-                                                            fader.valueToProportionOfLength (mark.db), scale.getY());
+        const float markOnPanel = (float) scale.getY() + kovzt::faderScaleMarkY (fader.getY(), fader.getHeight(),
+                                                                                 fader.valueToProportionOfLength (mark.db), scale.getY());
         EXPECT_NEAR (markOnPanel, capCentreOnPanel, tol) << mark.db << " dB";
     }
 }
@@ -111,7 +109,8 @@ TEST_F (FaderOnPanel, CapFollowsTheValueOverSlotAndTicks)
         widgettest::saveRender (image, name);
         return image;
     };
-    const auto at = [] (const juce::Image& image, float x, float y) { return widgettest::pixelAt (image, 4.0f, x, y); };
+    const auto at = [] (const juce::Image& image, float x, float y)
+    { return widgettest::pixelAt (image, 4.0f, x, y); };
 
     const float slotX = 50.0f + 37.0f;           // slot centre on the panel
     const float capLeft = 50.0f + 22.97f + 1.5f; // inside the cap, left of the grip lines
@@ -122,8 +121,7 @@ TEST_F (FaderOnPanel, CapFollowsTheValueOverSlotAndTicks)
         double db;
         float capTop; // 363-unit fader: cap 55 high, travel 308
     };
-    const Position positions[] = { { "fader_bottom", -60.0, 308.0f }, { "fader_unity", 0.0, 308.0f * 0.22f },
-                                   { "fader_top", 10.0, 0.0f } };
+    const Position positions[] = { { "fader_bottom", -60.0, 308.0f }, { "fader_unity", 0.0, 308.0f * 0.22f }, { "fader_top", 10.0, 0.0f } };
     for (const auto& p : positions)
     {
         const auto image = renderAt (p.db, p.name);
@@ -162,7 +160,8 @@ TEST_F (FaderOnPanel, ScaleTicksLabelsAndColours)
 {
     const auto image = widgettest::render (panel, 4.0f);
     widgettest::saveRender (image, "fader_with_scale");
-    const auto at = [&image] (float x, float y) { return widgettest::pixelAt (image, 4.0f, x, y); };
+    const auto at = [&image] (float x, float y)
+    { return widgettest::pixelAt (image, 4.0f, x, y); };
 
     for (const auto& mark : kovzt::faderScaleMarks)
     {

@@ -63,12 +63,9 @@ TEST_F (KnobGroupOnProcessor, MarksSitAroundTheKnobAtTheirValueAngles)
     };
     const Case cases[] = {
         { "ends of the range", "lineGain", 2.0944f, 7.3304f, { { -10.0f, "-10" }, { 10.0f, "+10" } }, { 2.0944f, 7.3304f } },
-        { "outside the range takes the nearer end", "lineGain", 2.0944f, 7.3304f,
-          { { -50.0f, "lo" }, { 50.0f, "hi" } }, { 2.0944f, 7.3304f } },
+        { "outside the range takes the nearer end", "lineGain", 2.0944f, 7.3304f, { { -50.0f, "lo" }, { 50.0f, "hi" } }, { 2.0944f, 7.3304f } },
         // Running backwards: the marks run counter-clockwise from the start angle.
-        { "reversed threshold knob", "compThr", 5.498f, 0.785f,
-          { { -10.0f, "-10" }, { -4.0f, "-4" }, { 20.0f, "+20" } },
-          { 5.498f, 5.498f + processor.valueTreeState.getParameterRange ("compThr").convertTo0to1 (-4.0f) * (0.785f - 5.498f), 0.785f } },
+        { "reversed threshold knob", "compThr", 5.498f, 0.785f, { { -10.0f, "-10" }, { -4.0f, "-4" }, { 20.0f, "+20" } }, { 5.498f, 5.498f + processor.valueTreeState.getParameterRange ("compThr").convertTo0to1 (-4.0f) * (0.785f - 5.498f), 0.785f } },
     };
     for (const auto& c : cases)
     {
@@ -135,7 +132,7 @@ TEST_F (KnobGroupOnProcessor, AssembledGroupDrawsKnobNameAndMarks)
     knob.setLookAndFeel (&lnf);
     group->addAndMakeVisible (knob);
     group->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.valueTreeState,
-                                                                                                  "compRatio", knob);
+                                                                                                "compRatio", knob);
     group->nameLabel.fontHeight = 9.5f;
     group->addAndMakeVisible (group->nameLabel);
     group->resized();

@@ -96,7 +96,7 @@ TEST (KnobPointer, DarkOnlyOnLightOrangeCaps)
     const juce::Colour whitePointer = juce::Colours::white.withAlpha ((juce::uint8) 0xf5);
     const juce::Colour darkPointer (0xf51c2024);
     const std::pair<juce::uint32, juce::Colour> cases[] = {
-        { 0xffe2882a, darkPointer }, // amber, hue 0.086
+        { 0xffe2882a, darkPointer },  // amber, hue 0.086
         { 0xffd2372a, whitePointer }, // red, hue 0.013
         { 0xff86885a, whitePointer },
         { 0xff8b8e8c, whitePointer },

@@ -15,9 +15,19 @@ constexpr float fractionTolerance = 1.0e-6f;
 TEST (DbToMeterFraction, BreakpointsSegmentsAndBeyondTheTop)
 {
     const std::pair<float, float> points[] = {
-        { -120.0f, 0.0f }, { -100.0f, 0.0f }, { -70.0f, 0.1f }, { -40.0f, 0.2f }, { -30.0f, 0.3f },
-        { -15.0f, 0.5f },  { -10.0f, 0.6f },  { -5.0f, 0.7f },  { 0.0f, 0.8f },   { 2.5f, 0.85f },
-        { 5.0f, 0.9f },    { 10.0f, 1.0f },   { 20.0f, 1.2f },
+        { -120.0f, 0.0f },
+        { -100.0f, 0.0f },
+        { -70.0f, 0.1f },
+        { -40.0f, 0.2f },
+        { -30.0f, 0.3f },
+        { -15.0f, 0.5f },
+        { -10.0f, 0.6f },
+        { -5.0f, 0.7f },
+        { 0.0f, 0.8f },
+        { 2.5f, 0.85f },
+        { 5.0f, 0.9f },
+        { 10.0f, 1.0f },
+        { 20.0f, 1.2f },
     };
 
     for (const auto& [db, fraction] : points)

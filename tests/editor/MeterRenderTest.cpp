@@ -45,8 +45,7 @@ Render render (juce::Component& c, float scale, const juce::String& name)
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 bool sameImage (const juce::Image& a, const juce::Image& b)
@@ -142,7 +141,8 @@ TEST (LedBargraphRender, PeakMarkerHoldsThenFallsAndVanishesBelowMinusSixty)
     b.show (-3.0f);
     b.show (-100.0f, 45); // hold; the bar itself has dropped out of sight by now
 
-    auto isMarker = [] (juce::Colour c) { return c.getRed() > 0xe0 && c.getGreen() > 0xb0 && c.getBlue() < 0x70; };
+    auto isMarker = [] (juce::Colour c)
+    { return c.getRed() > 0xe0 && c.getGreen() > 0xb0 && c.getBlue() < 0x70; };
     const float markerX = innerX + 2.0f;
 
     auto r = render (b.meter, 2.0f, "bargraph_peak_held");
@@ -274,14 +274,14 @@ TEST (LampMeterRender, LitLampCountFollowsValueOverRange)
     };
 
     const Case cases[] = {
-        { "L/C", 20.0f, 5.0f, 3 },   // 2.5 lamps: a partly covered lamp lights fully
-        { "L/C", 20.0f, 2.0f, 1 },   // exactly one lamp
+        { "L/C", 20.0f, 5.0f, 3 }, // 2.5 lamps: a partly covered lamp lights fully
+        { "L/C", 20.0f, 2.0f, 1 }, // exactly one lamp
         { "L/C", 20.0f, 1.99f, 1 },
         { "L/C", 20.0f, 20.0f, 10 }, // full range
         { "L/C", 20.0f, 35.0f, 10 },
-        { "L/C", 20.0f, 0.4f, 0 },   // below the 0.5 dB floor
-        { "EXP", 40.0f, 5.0f, 2 },   // 1.25 lamps
-        { "", 20.0f, 20.0f, 10 },    // no label: the lamps take the label column too
+        { "L/C", 20.0f, 0.4f, 0 }, // below the 0.5 dB floor
+        { "EXP", 40.0f, 5.0f, 2 }, // 1.25 lamps
+        { "", 20.0f, 20.0f, 10 },  // no label: the lamps take the label column too
         { "", 20.0f, 8.0f, 4 },
     };
 
@@ -329,8 +329,8 @@ TEST (LampMeterRender, GateColourAndLabelColumn)
         return n;
     };
 
-    EXPECT_GT (inkInLabelColumn (a), 20);                         // the text
-    EXPECT_GT (inkInLabelColumn (b), inkInLabelColumn (a) / 2);   // lamps fill it instead
+    EXPECT_GT (inkInLabelColumn (a), 20);                       // the text
+    EXPECT_GT (inkInLabelColumn (b), inkInLabelColumn (a) / 2); // lamps fill it instead
     EXPECT_GT (b.at (LampGeometry { 0.0f }.centreX (0), 8.0f).getGreen(), 0xa0);
 }
 

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P (Table, TypedTextParsing,
                                              ParseCase { "1K2", 1200.0 },
                                              ParseCase { "2,5", 2.5 },
                                              ParseCase { "-3.5 dB", -3.5 },
-                                             ParseCase { "1e3", 13.0 },  // the e is dropped, not an exponent
+                                             ParseCase { "1e3", 13.0 }, // the e is dropped, not an exponent
                                              ParseCase { "  12  ", 12.0 },
                                              ParseCase { "-0k5", 500.0 }, // the whole part is zero, not negative
                                              ParseCase { "abc", 0.0 },
@@ -194,8 +194,7 @@ TEST_F (SliderInteraction, AltClickTogglesDefaultAndOrdinaryPressRestartsTheTogg
         double expectedAfter;
     };
     // alt, alt, alt, ordinary press at 3, alt, alt
-    const Step steps[] = { { true, 5.0, -10.0 }, { true, -10.0, 5.0 }, { true, 5.0, -10.0 },
-                           { false, 3.0, 3.0 },  { true, 3.0, -10.0 }, { true, -10.0, 3.0 } };
+    const Step steps[] = { { true, 5.0, -10.0 }, { true, -10.0, 5.0 }, { true, 5.0, -10.0 }, { false, 3.0, 3.0 }, { true, 3.0, -10.0 }, { true, -10.0, 3.0 } };
 
     for (const auto& s : steps)
     {

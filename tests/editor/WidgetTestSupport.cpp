@@ -101,7 +101,8 @@ bool haveDisplay()
 }
 
 MouseDriver::MouseDriver (juce::Component& topLevel)
-    : top (topLevel), time (juce::Time::currentTimeMillis())
+    : top (topLevel)
+    , time (juce::Time::currentTimeMillis())
 {
     top.addToDesktop (0);
     top.setVisible (true);

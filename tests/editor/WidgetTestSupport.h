@@ -30,15 +30,15 @@ void pumpMessages();
 // without one, unless ZT_REQUIRE_DISPLAY makes that a failure.
 bool haveDisplay();
 
-#define ZT_REQUIRE_DISPLAY_OR_SKIP()                                       \
-    do                                                                     \
-    {                                                                      \
-        if (! widgettest::haveDisplay())                                   \
-        {                                                                  \
-            if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)             \
-                FAIL() << "no display although one is required";           \
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";        \
-        }                                                                  \
+#define ZT_REQUIRE_DISPLAY_OR_SKIP()                                \
+    do                                                              \
+    {                                                               \
+        if (! widgettest::haveDisplay())                            \
+        {                                                           \
+            if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)      \
+                FAIL() << "no display although one is required";    \
+            GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
+        }                                                           \
     } while (false)
 
 // A window on the desktop that receives mouse events the way the system

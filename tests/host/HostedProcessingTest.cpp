@@ -91,12 +91,12 @@ TEST (HostedProcessing, MonoStereoAndSideChainLayoutsProcessEveryBlock)
         int channels;
         bool sideChain;
     };
-    for (const auto c : {Case {1, false}, Case {2, false}, Case {2, true}, Case {1, true}})
+    for (const auto c : { Case { 1, false }, Case { 2, false }, Case { 2, true }, Case { 1, true } })
     {
         SCOPED_TRACE (juce::String (c.channels) + (c.sideChain ? " + side chain" : ""));
         const auto input = signals::drums (rate, 0.5, c.channels);
         const auto key = signals::sine (rate, 0.5, 1, 100.0, -6.0);
-        const auto output = render ({c.channels, c.sideChain, {}}, input, &key);
+        const auto output = render ({ c.channels, c.sideChain, {} }, input, &key);
 
         ASSERT_EQ (output.getNumChannels(), c.channels);
         ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
@@ -115,12 +115,12 @@ TEST (HostedProcessing, DualModeChannelsSoundLikeMonoInstances)
     // sample, and an unselected side chain changes nothing.
     const auto input = stereoMaterial (0.5);
     const auto key = signals::sine (rate, 0.5, 1, 100.0, 0.0);
-    const std::vector<std::pair<const char*, double>> settings {{"compOn", 1}, {"compThr", -4}, {"gateMode", 1}};
+    const std::vector<std::pair<const char*, double>> settings { { "compOn", 1 }, { "compThr", -4 }, { "gateMode", 1 } };
 
-    const auto stereo = render ({2, false, settings}, input);
-    const auto keyed = render ({2, true, settings}, input, &key);
-    const auto left = render ({1, false, settings}, channel (input, 0));
-    const auto right = render ({1, false, settings}, channel (input, 1));
+    const auto stereo = render ({ 2, false, settings }, input);
+    const auto keyed = render ({ 2, true, settings }, input, &key);
+    const auto left = render ({ 1, false, settings }, channel (input, 0));
+    const auto right = render ({ 1, false, settings }, channel (input, 1));
 
     EXPECT_TRUE (identical (stereo, 0, left, 0));
     EXPECT_TRUE (identical (stereo, 1, right, 0));
@@ -131,7 +131,7 @@ TEST (HostedProcessing, DualModeChannelsSoundLikeMonoInstances)
 TEST (EndToEnd, TheFaderSetThroughTheHostScalesTheSound)
 {
     const auto input = signals::sine (rate, 0.5, 2, 1000.0, -12.0);
-    const auto output = render ({2, false, {{"fader", -20.0}}}, input);
+    const auto output = render ({ 2, false, { { "fader", -20.0 } } }, input);
 
     // The fader is exact and has settled after 0.1 s; the amplifier and supply
     // colouring move the level by about 0.06 dB at this level.
@@ -150,15 +150,15 @@ TEST (EndToEnd, TheGateFollowsTheSideChainKey)
         k.clear (0, 0, static_cast<int> (rate));
         return k;
     }();
-    const std::vector<std::pair<const char*, double>> keyedGate {{"gateMode", 2}, {"gateKey", 1}, {"gateRel", 30}};
-    const std::vector<std::pair<const char*, double>> ownGate {{"gateMode", 2}, {"gateKey", 0}, {"gateRel", 30}};
+    const std::vector<std::pair<const char*, double>> keyedGate { { "gateMode", 2 }, { "gateKey", 1 }, { "gateRel", 30 } };
+    const std::vector<std::pair<const char*, double>> ownGate { { "gateMode", 2 }, { "gateKey", 0 }, { "gateRel", 30 } };
 
-    for (const int channels : {2, 1})
+    for (const int channels : { 2, 1 })
     {
         SCOPED_TRACE (channels == 2 ? "stereo" : "mono");
         const auto input = signals::sine (rate, seconds, channels, 1000.0, -40.0);
-        const auto keyed = render ({channels, true, keyedGate}, input, &key);
-        const auto own = render ({channels, true, ownGate}, input, &key);
+        const auto keyed = render ({ channels, true, keyedGate }, input, &key);
+        const auto own = render ({ channels, true, ownGate }, input, &key);
         ASSERT_EQ (keyed.getNumSamples(), input.getNumSamples());
 
         for (int ch = 0; ch < channels; ++ch)
@@ -177,24 +177,25 @@ TEST (EndToEnd, TheGateFollowsTheSideChainKey)
 TEST (EndToEnd, ARestoredStateRendersTheSameSound)
 {
     const std::vector<std::pair<const char*, double>> settings {
-        {"compOn", 1}, {"compThr", -4}, {"compRatio", 5}, {"compRel", 3000}, {"loGain", 6}, {"hpfOn", 1}, {"hpfHz", 100}, {"m2Gain", -4}, {"fader", -3}, {"linkMode", 1}};
+        { "compOn", 1 }, { "compThr", -4 }, { "compRatio", 5 }, { "compRel", 3000 }, { "loGain", 6 }, { "hpfOn", 1 }, { "hpfHz", 100 }, { "m2Gain", -4 }, { "fader", -3 }, { "linkMode", 1 }
+    };
     const auto input = stereoMaterial (1.0);
 
     auto original = loadPlugin();
     ASSERT_NE (original, nullptr);
-    const auto first = render (*original, {2, false, settings}, input);
+    const auto first = render (*original, { 2, false, settings }, input);
     const auto state = original->getState();
 
     auto restored = loadPlugin();
     ASSERT_NE (restored, nullptr);
     juce::String error;
     ASSERT_TRUE (restored->setState (state, error)) << error;
-    const auto second = render (*restored, {2, false, {}}, input);
+    const auto second = render (*restored, { 2, false, {} }, input);
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_TRUE (identical (first, ch, second, ch)) << ch;
 
-    const auto defaults = render ({2, false, {}}, input);
+    const auto defaults = render ({ 2, false, {} }, input);
     // The state carried settings that matter to the sound.
     EXPECT_FALSE (identical (first, 0, defaults, 0));
 }

@@ -18,7 +18,7 @@ RunResult runTool (const juce::File& folder, juce::StringArray args, bool captur
 {
     args.insert (0, zthosttest::renderTool().getFullPathName());
     if (! args.contains ("--plugin"))
-        args.addArray ({"--plugin", zthosttest::bundle().getFullPathName()});
+        args.addArray ({ "--plugin", zthosttest::bundle().getFullPathName() });
 
     const juce::File previous = juce::File::getCurrentWorkingDirectory();
     folder.setAsCurrentWorkingDirectory();
@@ -63,8 +63,8 @@ WavInfo readWavInfo (const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
     if (reader == nullptr)
         return {};
-    return {reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples,
-            static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData};
+    return { reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples,
+             static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData };
 }
 
 juce::StringArray fileNames (const juce::File& folder)
@@ -104,36 +104,36 @@ TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
         juce::StringArray args;
     };
     const Case cases[] {
-        {"missing input", {"missing.wav"}},
-        {"input is a folder", {"folder.wav"}},
-        {"input is not WAV", {"text.wav"}},
-        {"six channels", {"surround.wav"}},
-        {"unknown parameter", {"in.wav", "--set", "noSuchId=1"}},
-        {"value above the range", {"in.wav", "--set", "compThr=25"}},
-        {"value below the range", {"in.wav", "--set", "fader=-61"}},
-        {"switch neither 0 nor 1", {"in.wav", "--set", "compOn=2"}},
-        {"choice index out of range", {"in.wav", "--set", "gateMode=3"}},
-        {"meter is read-only", {"in.wav", "--set", "grComp=0.5"}},
-        {"value not a number", {"in.wav", "--set", "compThr=loud"}},
-        {"side chain at another rate", {"in.wav", "--sidechain", "key44k.wav"}},
-        {"side chain of another length", {"in.wav", "--sidechain", "keyShort.wav"}},
-        {"side chain missing", {"in.wav", "--sidechain", "nokey.wav"}},
-        {"side chain not WAV", {"in.wav", "--sidechain", "text.wav"}},
-        {"state file missing", {"in.wav", "--state", "none.state"}},
-        {"state file not a state", {"in.wav", "--state", "text.wav"}},
-        {"no such bundle", {"in.wav", "--plugin", "nowhere.vst3"}},
-        {"bundle holds no plug-in", {"in.wav", "--plugin", "folder.wav"}},
-        {"block size 0", {"in.wav", "--block", "0"}},
-        {"unknown option", {"in.wav", "--louder"}},
-        {"option without its value", {"in.wav", "--block"}},
-        {"no input", {"--block", "64"}},
+        { "missing input", { "missing.wav" } },
+        { "input is a folder", { "folder.wav" } },
+        { "input is not WAV", { "text.wav" } },
+        { "six channels", { "surround.wav" } },
+        { "unknown parameter", { "in.wav", "--set", "noSuchId=1" } },
+        { "value above the range", { "in.wav", "--set", "compThr=25" } },
+        { "value below the range", { "in.wav", "--set", "fader=-61" } },
+        { "switch neither 0 nor 1", { "in.wav", "--set", "compOn=2" } },
+        { "choice index out of range", { "in.wav", "--set", "gateMode=3" } },
+        { "meter is read-only", { "in.wav", "--set", "grComp=0.5" } },
+        { "value not a number", { "in.wav", "--set", "compThr=loud" } },
+        { "side chain at another rate", { "in.wav", "--sidechain", "key44k.wav" } },
+        { "side chain of another length", { "in.wav", "--sidechain", "keyShort.wav" } },
+        { "side chain missing", { "in.wav", "--sidechain", "nokey.wav" } },
+        { "side chain not WAV", { "in.wav", "--sidechain", "text.wav" } },
+        { "state file missing", { "in.wav", "--state", "none.state" } },
+        { "state file not a state", { "in.wav", "--state", "text.wav" } },
+        { "no such bundle", { "in.wav", "--plugin", "nowhere.vst3" } },
+        { "bundle holds no plug-in", { "in.wav", "--plugin", "folder.wav" } },
+        { "block size 0", { "in.wav", "--block", "0" } },
+        { "unknown option", { "in.wav", "--louder" } },
+        { "option without its value", { "in.wav", "--block" } },
+        { "no input", { "--block", "64" } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         auto args = c.args;
-        args.addArray ({"--output", "out.wav", "--save-state", "out.state"});
+        args.addArray ({ "--output", "out.wav", "--save-state", "out.state" });
         const auto result = runTool (scratch.folder, args, true);
 
         EXPECT_NE (result.exitCode, 0);
@@ -143,7 +143,7 @@ TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
     }
 
     // An output whose folder does not exist is refused before any rendering.
-    const auto result = runTool (scratch.folder, {"in.wav", "--output", "no/such/folder/out.wav"}, true);
+    const auto result = runTool (scratch.folder, { "in.wav", "--output", "no/such/folder/out.wav" }, true);
     EXPECT_NE (result.exitCode, 0);
     EXPECT_EQ (juce::StringArray::fromLines (result.output.trimEnd()).size(), 1) << result.output;
     EXPECT_EQ (fileNames (scratch.folder), before);
@@ -153,7 +153,7 @@ TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
 {
     ScratchFolder scratch;
     const auto result = runTool (scratch.folder,
-                                 {"--generate", "drums", "--seconds", "1.5", "--rate", "44100", "--block", "100", "--output", "drums.wav"},
+                                 { "--generate", "drums", "--seconds", "1.5", "--rate", "44100", "--block", "100", "--output", "drums.wav" },
                                  false);
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
@@ -163,22 +163,22 @@ TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
     EXPECT_EQ (info.length, 66150);
     EXPECT_EQ (info.bits, 32);
     EXPECT_TRUE (info.floatingPoint);
-    for (const auto* line : {"output peak: ", "grComp: ", "grGate: "})
+    for (const auto* line : { "output peak: ", "grComp: ", "grGate: " })
         EXPECT_TRUE (result.output.contains (line)) << result.output;
-    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({"drums.wav"}));
+    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "drums.wav" }));
 }
 
 TEST (RenderTool, ASavedStateRendersTheSameFileAgain)
 {
     ToolFolder scratch;
     const auto first = runTool (scratch.folder,
-                                {"in.wav", "--sidechain", "key.wav", "--set", "compOn=1", "--set", "compThr=-4", "--set",
-                                 "gateMode=2", "--set", "gateKey=1", "--output", "first.wav", "--save-state", "saved.state"},
+                                { "in.wav", "--sidechain", "key.wav", "--set", "compOn=1", "--set", "compThr=-4", "--set",
+                                  "gateMode=2", "--set", "gateKey=1", "--output", "first.wav", "--save-state", "saved.state" },
                                 false);
     ASSERT_EQ (first.exitCode, 0) << first.output;
 
     const auto second = runTool (scratch.folder,
-                                 {"in.wav", "--sidechain", "key.wav", "--state", "saved.state", "--output", "second.wav"}, false);
+                                 { "in.wav", "--sidechain", "key.wav", "--state", "saved.state", "--output", "second.wav" }, false);
     ASSERT_EQ (second.exitCode, 0) << second.output;
 
     juce::MemoryBlock a, b;

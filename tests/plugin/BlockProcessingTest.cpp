@@ -62,18 +62,21 @@ float tailPeak (const juce::AudioBuffer<float>& buffer, int channel)
 
 TEST (BlockProcessing, SwitchesAreOnOnlyAboveOneHalf)
 {
-    const auto half = readVedudodParams ([] (const char*) { return 0.5f; });
+    const auto half = readVedudodParams ([] (const char*)
+                                         { return 0.5f; });
     EXPECT_FALSE (half.phase);
     EXPECT_TRUE (half.lineSelected);
     EXPECT_FALSE (half.compOn);
     EXPECT_EQ (half.gateMode, 0);
 
-    const auto above = readVedudodParams ([] (const char*) { return std::nextafter (0.5f, 1.0f); });
+    const auto above = readVedudodParams ([] (const char*)
+                                          { return std::nextafter (0.5f, 1.0f); });
     EXPECT_TRUE (above.phase);
     EXPECT_FALSE (above.lineSelected);
     EXPECT_TRUE (above.compOn);
 
-    const auto choices = readVedudodParams ([] (const char*) { return 1.9f; });
+    const auto choices = readVedudodParams ([] (const char*)
+                                            { return 1.9f; });
     EXPECT_EQ (choices.gateMode, 1); // truncated toward zero
     EXPECT_EQ (choices.linkMode, 1);
 }
@@ -175,8 +178,8 @@ TEST (BlockProcessing, StereoLinkFollowsTheMoreClosedGate)
     proc.set ("gateMode", 2.0f);
     proc.set ("linkMode", 1.0f);
     juce::AudioBuffer<float> buffer (2, 96000); // the gate closes with a 300 ms release
-    fillSine (buffer, 0, 200.0, 0.5f);    // well above the gate's -30 dBFS
-    fillSine (buffer, 1, 200.0, 0.0005f); // well below it
+    fillSine (buffer, 0, 200.0, 0.5f);          // well above the gate's -30 dBFS
+    fillSine (buffer, 1, 200.0, 0.0005f);       // well below it
     proc.process (buffer);
     EXPECT_LT (tailPeak (buffer, 0), 0.5f * 0.02f); // the open side follows the closed one: 40 dB down
 }
@@ -213,8 +216,8 @@ TEST (BlockProcessing, SidechainChannelIsTheKeyOfBothStrips)
             return tailPeak (buffer, m - 1);
         };
 
-        EXPECT_NEAR (runWithKey (0.5f), 0.1f, 0.01f) << m;  // a loud key opens the gate
-        EXPECT_LT (runWithKey (0.0f), 0.1f * 0.02f) << m;   // a silent key keeps it closed
+        EXPECT_NEAR (runWithKey (0.5f), 0.1f, 0.01f) << m; // a loud key opens the gate
+        EXPECT_LT (runWithKey (0.0f), 0.1f * 0.02f) << m;  // a silent key keeps it closed
     }
 }
 

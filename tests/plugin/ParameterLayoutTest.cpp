@@ -44,10 +44,12 @@ TEST (ParameterRanges, MicGainBreakpoints)
 
 TEST (ParameterRanges, CentredRangesPutTheCentreHalfWay)
 {
-    struct Case { float start, end, centre, skew; };
+    struct Case
+    {
+        float start, end, centre, skew;
+    };
     // Skews are the logarithm ratio in single precision; the table figures have three decimals.
-    const Case cases[] { { 31.5f, 315.0f, 100.0f, 0.488f }, { 7500.0f, 18000.0f, 12000.0f, 0.818f },
-                         { 0.5f, 9.0f, 2.0f, 0.3996f }, { -18.0f, 18.0f, 0.0f, 1.0f }, { 0.0f, 50.0f, 0.0f, 1.0f } };
+    const Case cases[] { { 31.5f, 315.0f, 100.0f, 0.488f }, { 7500.0f, 18000.0f, 12000.0f, 0.818f }, { 0.5f, 9.0f, 2.0f, 0.3996f }, { -18.0f, 18.0f, 0.0f, 1.0f }, { 0.0f, 50.0f, 0.0f, 1.0f } };
     for (const auto& c : cases)
     {
         const auto range = makeCentredRange (c.start, c.end, c.centre);
@@ -74,12 +76,12 @@ TEST (ParameterLayout, HostOrderKindsAndDefaults)
         EXPECT_TRUE (withId->getLabel().isEmpty());
     }
 
-    struct Default { const char* id; float value; };
-    const Default defaults[] { { "inGain", 20 }, { "hpfHz", 31.5f }, { "lpfHz", 18000 }, { "gateThr", -10 },
-                               { "gateRange", 40 }, { "gateHyst", 2 }, { "compThr", 20 }, { "compRatio", 4 },
-                               { "compRel", 300 }, { "compAuto", 1 }, { "eqOn", 1 }, { "loShelf", 1 },
-                               { "hiShelf", 1 }, { "m1Q", 1 }, { "m2Freq", 3600 }, { "hiFreq", 7000 },
-                               { "fader", 0 }, { "linkMode", 0 }, { "grComp", 0 } };
+    struct Default
+    {
+        const char* id;
+        float value;
+    };
+    const Default defaults[] { { "inGain", 20 }, { "hpfHz", 31.5f }, { "lpfHz", 18000 }, { "gateThr", -10 }, { "gateRange", 40 }, { "gateHyst", 2 }, { "compThr", 20 }, { "compRatio", 4 }, { "compRel", 300 }, { "compAuto", 1 }, { "eqOn", 1 }, { "loShelf", 1 }, { "hiShelf", 1 }, { "m1Q", 1 }, { "m2Freq", 3600 }, { "hiFreq", 7000 }, { "fader", 0 }, { "linkMode", 0 }, { "grComp", 0 } };
     for (const auto& d : defaults)
         EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (d.id)->load(), d.value) << d.id;
 

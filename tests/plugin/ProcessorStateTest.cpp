@@ -24,8 +24,7 @@ juce::MemoryBlock stateBlockFromText (const juce::String& xmlText, int lengthAdj
 
 juce::MemoryBlock stateWithScale (const juce::String& scaleAttribute)
 {
-    return stateBlockFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS " + scaleAttribute
-                               + " guiScaleUserSet=\"1\"><PARAM id=\"lineGain\" value=\"3.5\"/></PARAMS>");
+    return stateBlockFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS " + scaleAttribute + " guiScaleUserSet=\"1\"><PARAM id=\"lineGain\" value=\"3.5\"/></PARAMS>");
 }
 
 float raw (ZTStripProcessor& p, const char* id)
@@ -128,10 +127,7 @@ TEST (ProcessorState, ScaleSurvivesALoadAndSaveWithoutTheEditor)
 
 TEST (ProcessorState, RestoredScaleIsClampedToItsRange)
 {
-    const std::pair<const char*, float> cases[] { { "", 1.0f }, { "guiScale=\"0.5\"", 1.0f }, { "guiScale=\"1.25\"", 1.25f },
-                                                  { "guiScale=\"3\"", 2.0f }, { "guiScale=\"nan\"", 1.0f },
-                                                  { "guiScale=\"inf\"", 1.0f }, { "guiScale=\"big\"", 1.0f },
-                                                  { "guiScale=\"1e40\"", 1.0f } }; // narrowed to float first: infinite
+    const std::pair<const char*, float> cases[] { { "", 1.0f }, { "guiScale=\"0.5\"", 1.0f }, { "guiScale=\"1.25\"", 1.25f }, { "guiScale=\"3\"", 2.0f }, { "guiScale=\"nan\"", 1.0f }, { "guiScale=\"inf\"", 1.0f }, { "guiScale=\"big\"", 1.0f }, { "guiScale=\"1e40\"", 1.0f } }; // narrowed to float first: infinite
     for (auto [attribute, expected] : cases)
     {
         ZTStripProcessor p;
@@ -157,11 +153,12 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
     static_cast<unsigned char*> (overlongUtf8.getData())[8 + 12] = 0xa2;
     const auto instructionBeforeText = stateBlockFromText ("<?xml version=\"1.0\"?> <PARAMS><?pi x?>text</PARAMS>");
 
-    struct Case { const char* name; juce::MemoryBlock block; };
-    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
-                         { "wrong magic", badMagic }, { "zero length", zeroLength },
-                         { "negative length", negativeLength }, { "not xml", notXml },
-                         { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 } };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) }, { "wrong magic", badMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "not xml", notXml }, { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 } };
 
     for (const auto& c : cases)
     {
@@ -219,11 +216,12 @@ TEST (ProcessorState, ForeignRootTagIsKeptAndWrittenBack)
 TEST (ProcessorLayouts, MainInputMustMatchAMonoOrStereoOutput)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out, side; bool accepted; };
-    const Case cases[] { { Set::mono(), Set::mono(), Set::disabled(), true }, { Set::stereo(), Set::stereo(), Set::mono(), true },
-                         { Set::stereo(), Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::mono(), Set::mono(), true },
-                         { Set::mono(), Set::stereo(), Set::disabled(), false }, { Set::disabled(), Set::stereo(), Set::disabled(), false },
-                         { Set::create5point1(), Set::create5point1(), Set::disabled(), false } };
+    struct Case
+    {
+        Set in, out, side;
+        bool accepted;
+    };
+    const Case cases[] { { Set::mono(), Set::mono(), Set::disabled(), true }, { Set::stereo(), Set::stereo(), Set::mono(), true }, { Set::stereo(), Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::mono(), Set::mono(), true }, { Set::mono(), Set::stereo(), Set::disabled(), false }, { Set::disabled(), Set::stereo(), Set::disabled(), false }, { Set::create5point1(), Set::create5point1(), Set::disabled(), false } };
 
     ZTStripProcessor p;
     for (const auto& c : cases)

@@ -34,8 +34,8 @@ TEST (CutFilters, CornerIsThreeDbDownWithExactDcBehaviour)
         double rate;
         float hpfHz, lpfHz;
     };
-    for (auto c : {Case{44100, 31.5f, 18000}, Case{48000, 100, 12000}, Case{96000, 315, 7500},
-                   Case{192000, 20, 19000}, Case{32000, 320, 6000}})
+    for (auto c : { Case { 44100, 31.5f, 18000 }, Case { 48000, 100, 12000 }, Case { 96000, 315, 7500 },
+                    Case { 192000, 20, 19000 }, Case { 32000, 320, 6000 } })
     {
         SCOPED_TRACE (c.rate);
         CutFilters f;
@@ -86,8 +86,8 @@ TEST (CutFilters, CornersAreClampedToTheirRangesAndBelowNyquist)
     {
         float hpfIn, hpfDesigned, lpfIn, lpfDesigned;
     };
-    for (auto c : {Case{10, 20, 3000, 6000}, Case{20, 20, 6000, 6000}, Case{500, 320, 25000, 19000},
-                   Case{320, 320, 19000, 19000}, Case{nan, 20, nan, 6000}})
+    for (auto c : { Case { 10, 20, 3000, 6000 }, Case { 20, 20, 6000, 6000 }, Case { 500, 320, 25000, 19000 },
+                    Case { 320, 320, 19000, 19000 }, Case { nan, 20, nan, 6000 } })
     {
         SCOPED_TRACE (c.hpfIn);
         CutFilters f;
@@ -127,7 +127,7 @@ TEST (CutFilters, SwitchingOnStartsFromClearedStateAndOffFreezesIt)
 
     // Off: samples pass bit-exactly and the states stay frozen.
     f.setParameters (150, false, 9000, false);
-    for (float x : {0.3f, -1.0f, 1e-30f, 123.456f})
+    for (float x : { 0.3f, -1.0f, 1e-30f, 123.456f })
         EXPECT_EQ (f.process (x), x);
     EXPECT_EQ (f.hpf.s1, hpfBefore.s1);
     EXPECT_EQ (f.hpf.s2, hpfBefore.s2);
@@ -148,7 +148,7 @@ TEST (CutFilters, SwitchingOnStartsFromClearedStateAndOffFreezesIt)
 
 TEST (CutFilters, FullScaleNoiseStaysFiniteAndSilenceEndsAtExactZero)
 {
-    for (bool flushToZero : {true, false})
+    for (bool flushToZero : { true, false })
     {
         SCOPED_TRACE (flushToZero ? "flush-to-zero on" : "flush-to-zero off");
         filtertest::ScopedFlushToZero mode (flushToZero);
@@ -168,7 +168,7 @@ TEST (CutFilters, FullScaleNoiseStaysFiniteAndSilenceEndsAtExactZero)
         for (int n = 0; n < 2000000; ++n)
             y = f.process (0.0f);
         EXPECT_EQ (y, 0.0f);
-        for (double s : {f.hpf.s1, f.hpf.s2, f.lpf.s1, f.lpf.s2})
+        for (double s : { f.hpf.s1, f.hpf.s2, f.lpf.s1, f.lpf.s2 })
             EXPECT_EQ (s, 0.0);
     }
 }
@@ -180,7 +180,7 @@ TEST (CutFilters, ParameterChangesAndProcessingDoNotAllocate)
     zttest::AllocationScope scope;
     for (int block = 0; block < 8; ++block)
     {
-        f.setParameters (30.0f + 10.0f * (float)block, block % 2 == 0, 8000, true);
+        f.setParameters (30.0f + 10.0f * (float) block, block % 2 == 0, 8000, true);
         for (int n = 0; n < 64; ++n)
             f.process (0.25f);
     }

@@ -70,19 +70,19 @@ TEST (Dynamics, CompressorCurveHasSixDbSoftKnee)
     // Threshold at -20 dBFS. The expected values are a handful of float
     // operations on short binary fractions, so only a few ulps of slack.
     const Case cases[] = {
-        {1.0f, 30.0f, 0.0f},
-        {1.0f, 0.0f, 0.0f},
-        {20.0f, 10.0f, -9.99f}, // acts as 1000:1
-        {20.0f, 0.0f, -0.75f * 0.999f},
-        {20.0f, 3.0f, -3.0f * 0.999f},
-        {4.0f, -10.0f, 0.0f},
-        {4.0f, -3.0f, 0.0f}, // knee joins the flat part
-        {4.0f, -1.5f, -0.75f * 1.5f * 1.5f / 12.0f},
-        {4.0f, 0.0f, -0.75f * 0.75f}, // -0.75 s at the threshold
-        {4.0f, 3.0f, -0.75f * 3.0f},  // knee joins the sloped part
-        {4.0f, 10.0f, -7.5f},
-        {2.0f, 0.0f, -0.375f},
-        {0.5f, 20.0f, 0.0f}, // ratios below 1 act as 1
+        { 1.0f, 30.0f, 0.0f },
+        { 1.0f, 0.0f, 0.0f },
+        { 20.0f, 10.0f, -9.99f }, // acts as 1000:1
+        { 20.0f, 0.0f, -0.75f * 0.999f },
+        { 20.0f, 3.0f, -3.0f * 0.999f },
+        { 4.0f, -10.0f, 0.0f },
+        { 4.0f, -3.0f, 0.0f }, // knee joins the flat part
+        { 4.0f, -1.5f, -0.75f * 1.5f * 1.5f / 12.0f },
+        { 4.0f, 0.0f, -0.75f * 0.75f }, // -0.75 s at the threshold
+        { 4.0f, 3.0f, -0.75f * 3.0f },  // knee joins the sloped part
+        { 4.0f, 10.0f, -7.5f },
+        { 2.0f, 0.0f, -0.375f },
+        { 0.5f, 20.0f, 0.0f }, // ratios below 1 act as 1
     };
     for (const auto& c : cases)
     {
@@ -107,21 +107,21 @@ TEST (Dynamics, CompressorAttackAndReleaseTimes)
         double expectedMs;
     };
     const Case cases[] = {
-        {"auto, no reduction", 3000.0f, false, 0.0f, 0.0f, 60.0},
-        {"auto, 3 dB", 3000.0f, false, -3.0f, 0.0f, 230.0},
-        {"auto, 6 dB", 3000.0f, false, -6.0f, 0.0f, 400.0},
-        {"auto, 9 dB", 3000.0f, false, -9.0f, 0.0f, 1400.0},
-        {"auto, 12 dB", 3000.0f, false, -12.0f, 0.0f, 2400.0},
-        {"auto, 30 dB", 3000.0f, false, -30.0f, 0.0f, 2400.0},
-        {"auto from 2900", 2900.0f, false, -6.0f, 0.0f, 400.0},
-        {"manual just below auto", 2899.0f, false, -6.0f, 0.0f, 2899.0},
-        {"manual", 300.0f, false, -12.0f, 0.0f, 300.0},
-        {"release floor", 0.001f, false, 0.0f, 0.0f, 0.05},
-        {"attack, steady", 300.0f, false, 0.0f, 3.0f, 5.5},
-        {"attack, 6 dB transient", 300.0f, false, 0.0f, 6.0f, 4.0},
-        {"attack, 12 dB transient", 300.0f, false, 0.0f, 12.0f, 1.0},
-        {"attack, 30 dB transient", 300.0f, false, 0.0f, 30.0f, 1.0},
-        {"fast attack", 300.0f, true, 0.0f, 6.0f, 0.1},
+        { "auto, no reduction", 3000.0f, false, 0.0f, 0.0f, 60.0 },
+        { "auto, 3 dB", 3000.0f, false, -3.0f, 0.0f, 230.0 },
+        { "auto, 6 dB", 3000.0f, false, -6.0f, 0.0f, 400.0 },
+        { "auto, 9 dB", 3000.0f, false, -9.0f, 0.0f, 1400.0 },
+        { "auto, 12 dB", 3000.0f, false, -12.0f, 0.0f, 2400.0 },
+        { "auto, 30 dB", 3000.0f, false, -30.0f, 0.0f, 2400.0 },
+        { "auto from 2900", 2900.0f, false, -6.0f, 0.0f, 400.0 },
+        { "manual just below auto", 2899.0f, false, -6.0f, 0.0f, 2899.0 },
+        { "manual", 300.0f, false, -12.0f, 0.0f, 300.0 },
+        { "release floor", 0.001f, false, 0.0f, 0.0f, 0.05 },
+        { "attack, steady", 300.0f, false, 0.0f, 3.0f, 5.5 },
+        { "attack, 6 dB transient", 300.0f, false, 0.0f, 6.0f, 4.0 },
+        { "attack, 12 dB transient", 300.0f, false, 0.0f, 12.0f, 1.0 },
+        { "attack, 30 dB transient", 300.0f, false, 0.0f, 30.0f, 1.0 },
+        { "fast attack", 300.0f, true, 0.0f, 6.0f, 0.1 },
     };
     for (const auto& c : cases)
     {
@@ -155,18 +155,18 @@ TEST (Dynamics, GateSettlesAtItsTarget)
     };
     // Opening threshold -30 dBFS (30 dB lower when pulled: -60), hysteresis 2 dB, so closing at -32.
     const Case cases[] = {
-        {"gate closed", GateMode::Gate, false, 40.0f, false, -50.0f, false, -40.0f},
-        {"gate closed, range 0", GateMode::Gate, false, 0.0f, false, -50.0f, false, 0.0f},
-        {"gate open", GateMode::Gate, false, 40.0f, false, -20.0f, true, 0.0f},
-        {"gate open, pulled threshold", GateMode::Gate, false, 40.0f, true, -50.0f, true, 0.0f},
-        {"gate closed, pulled threshold", GateMode::Gate, false, 40.0f, true, -70.0f, false, -40.0f},
-        {"expander, 10 dB under", GateMode::Expander, false, 40.0f, false, -42.0f, false, -10.0f},
-        {"expander, down to range", GateMode::Expander, false, 40.0f, false, -100.0f, false, -40.0f},
-        {"expander, small range", GateMode::Expander, false, 5.0f, false, -42.0f, false, -5.0f},
-        {"expander open", GateMode::Expander, false, 40.0f, false, -20.0f, true, 0.0f},
-        {"duck while open", GateMode::Gate, true, 40.0f, false, -20.0f, true, -40.0f},
-        {"duck closed", GateMode::Gate, true, 40.0f, false, -50.0f, false, 0.0f},
-        {"expander duck while open", GateMode::Expander, true, 25.0f, false, -20.0f, true, -25.0f},
+        { "gate closed", GateMode::Gate, false, 40.0f, false, -50.0f, false, -40.0f },
+        { "gate closed, range 0", GateMode::Gate, false, 0.0f, false, -50.0f, false, 0.0f },
+        { "gate open", GateMode::Gate, false, 40.0f, false, -20.0f, true, 0.0f },
+        { "gate open, pulled threshold", GateMode::Gate, false, 40.0f, true, -50.0f, true, 0.0f },
+        { "gate closed, pulled threshold", GateMode::Gate, false, 40.0f, true, -70.0f, false, -40.0f },
+        { "expander, 10 dB under", GateMode::Expander, false, 40.0f, false, -42.0f, false, -10.0f },
+        { "expander, down to range", GateMode::Expander, false, 40.0f, false, -100.0f, false, -40.0f },
+        { "expander, small range", GateMode::Expander, false, 5.0f, false, -42.0f, false, -5.0f },
+        { "expander open", GateMode::Expander, false, 40.0f, false, -20.0f, true, 0.0f },
+        { "duck while open", GateMode::Gate, true, 40.0f, false, -20.0f, true, -40.0f },
+        { "duck closed", GateMode::Gate, true, 40.0f, false, -50.0f, false, 0.0f },
+        { "expander duck while open", GateMode::Expander, true, 25.0f, false, -20.0f, true, -25.0f },
     };
     for (const auto& c : cases)
     {
@@ -195,8 +195,8 @@ TEST (Dynamics, GateHysteresisIsAtLeastOneDb)
     };
     // Opening threshold -30 dBFS.
     const Case cases[] = {
-        {0.0f, {{-20.0f, true}, {-30.5f, true}, {-31.5f, false}, {-30.5f, false}, {-29.5f, true}}},
-        {5.0f, {{-20.0f, true}, {-34.0f, true}, {-36.0f, false}, {-31.0f, false}, {-29.0f, true}}},
+        { 0.0f, { { -20.0f, true }, { -30.5f, true }, { -31.5f, false }, { -30.5f, false }, { -29.5f, true } } },
+        { 5.0f, { { -20.0f, true }, { -34.0f, true }, { -36.0f, false }, { -31.0f, false }, { -29.0f, true } } },
     };
     for (const auto& c : cases)
     {
@@ -268,8 +268,8 @@ TEST (Dynamics, NonFiniteKeyReadsAsSilence)
         return d;
     };
     auto poisoned = make(), clean = make();
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::quiet_NaN()};
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::quiet_NaN() };
     striptest::TestNoise noise;
     for (int i = 0; i < 48000; ++i)
     {
@@ -300,9 +300,9 @@ TEST_P (DynamicsLongRun, StateStaysFiniteAndGainReturnsToExactlyZero)
         float rangeDb, hysteresisDb;
     };
     const Setting settings[] = {
-        {20.0f, 3300.0f, -10.0f, true, true, GateMode::Gate, true, 50.0f, 0.0f},
-        {1.0f, 0.0f, 20.0f, false, false, GateMode::Expander, true, 50.0f, 25.0f},
-        {4.0f, 30.0f, 0.0f, false, false, GateMode::Gate, true, 0.0f, 2.0f},
+        { 20.0f, 3300.0f, -10.0f, true, true, GateMode::Gate, true, 50.0f, 0.0f },
+        { 1.0f, 0.0f, 20.0f, false, false, GateMode::Expander, true, 50.0f, 25.0f },
+        { 4.0f, 30.0f, 0.0f, false, false, GateMode::Gate, true, 0.0f, 2.0f },
     };
     for (const auto& s : settings)
     {

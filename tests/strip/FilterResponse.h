@@ -31,7 +31,7 @@ inline double impulseGainDb (const std::vector<double>& h, double freq, double r
 {
     std::complex<double> sum = 0.0;
     for (std::size_t n = 0; n < h.size(); ++n)
-        sum += h[n] * std::polar (1.0, -2.0 * pi * freq * (double)n / rate);
+        sum += h[n] * std::polar (1.0, -2.0 * pi * freq * (double) n / rate);
     return 20.0 * std::log10 (std::abs (sum));
 }
 
@@ -50,7 +50,7 @@ double sineGainDb (Process&& process, double freq, double rate, double amplitude
     for (int n = settle; n < settle + measure; ++n)
     {
         const double y = process (static_cast<float> (amplitude * std::sin (w * n)));
-        const double basis[3] = {std::sin (w * n), std::cos (w * n), 1.0};
+        const double basis[3] = { std::sin (w * n), std::cos (w * n), 1.0 };
         for (int i = 0; i < 3; ++i)
         {
             v[i] += basis[i] * y;

@@ -45,7 +45,7 @@ inline bool isSubnormal (float v)
 // Finite and not subnormal: a state value that is safe to keep.
 inline bool isHealthy (float v)
 {
-    return std::isfinite (v) && !isSubnormal (v);
+    return std::isfinite (v) && ! isSubnormal (v);
 }
 
 // 32-bit linear congruential white noise in -1 .. 1, reproducible.

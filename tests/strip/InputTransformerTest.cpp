@@ -75,8 +75,8 @@ TEST (InputTransformer, SilenceStaysExactlyZero)
 
 TEST (InputTransformer, ConstantInputSettlesFieldAtAboutFiveTimesTheInput)
 {
-    const double rates[] = {44100.0, 48000.0, 96000.0};
-    const float inputs[] = {0.01f, -0.2f, 1.0f};
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const float inputs[] = { 0.01f, -0.2f, 1.0f };
     const double expectedRatio = 96.0 / (2.0 * pi * 3.0); // 5.093
     for (const double rate : rates)
         for (const float x : inputs)
@@ -115,7 +115,7 @@ TEST (InputTransformer, MagnetisationIsBoundedAndFollowsTheField)
         const char* what;
         double amplitude, hz;
     };
-    const Drive drives[] = {{"huge 20 Hz", 1000.0, 20.0}, {"full scale 40 Hz", 1.0, 40.0}, {"noise", 1.0, 0.0}, {"huge DC", 1.0e6, -1.0}};
+    const Drive drives[] = { { "huge 20 Hz", 1000.0, 20.0 }, { "full scale 40 Hz", 1.0, 40.0 }, { "noise", 1.0, 0.0 }, { "huge DC", 1.0e6, -1.0 } };
     for (const auto& d : drives)
     {
         auto t = preparedTransformer();
@@ -155,7 +155,7 @@ TEST (InputTransformer, MatchesDoublePrecisionModelAtEveryLevel)
 {
     // The single-precision model must not drown small fields in rounding:
     // compare the magnetisation with a double evaluation over 80 dB of level.
-    const double amplitudes[] = {1.0, 0.1, 0.01, 1.0e-3, 1.0e-4};
+    const double amplitudes[] = { 1.0, 0.1, 0.01, 1.0e-3, 1.0e-4 };
     for (const double amplitude : amplitudes)
     {
         auto t = preparedTransformer();
@@ -186,9 +186,9 @@ TEST (InputTransformer, GainFactorFollowsMagnetisation)
     // 1 - 0.1 m^2 + 0.04 |m| m: 0.86 at m = -1, 1 at m = 0, 0.94 at m = +1.
     // A DC drive of 50 saturates the core to within about 0.002 of +-1.
     const Case cases[] = {
-        {"fresh", 0.0f, 1.0f, 1.0e-6f},
-        {"saturated positive", 50.0f, 0.94f, 1.0e-3f},
-        {"saturated negative", -50.0f, 0.86f, 1.0e-3f},
+        { "fresh", 0.0f, 1.0f, 1.0e-6f },
+        { "saturated positive", 50.0f, 0.94f, 1.0e-3f },
+        { "saturated negative", -50.0f, 0.86f, 1.0e-3f },
     };
     for (const auto& c : cases)
     {
@@ -214,8 +214,8 @@ TEST (InputTransformer, NonFiniteInputIsCaughtByTheCallersResetRule)
         t.reset();
         return x;
     };
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX, 1.0e38f};
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX, 1.0e38f };
     for (const float b : bad)
     {
         auto t = preparedTransformer();

@@ -40,7 +40,7 @@ TEST (PowerSupplyModel, RandomWalksStayWithinTheirBounds)
         float stepSize, lower, upper;
     };
     // The supply's two walks with steps large enough to hit the bounds often.
-    const Case cases[] = {{0.01f, -0.05f, 0.05f}, {0.002f, -0.004f, 0.004f}, {0.004f, -0.004f, 0.004f}};
+    const Case cases[] = { { 0.01f, -0.05f, 0.05f }, { 0.002f, -0.004f, 0.004f }, { 0.004f, -0.004f, 0.004f } };
     for (const auto& c : cases)
     {
         RandomWalk walk;
@@ -83,7 +83,7 @@ TEST (PowerSupplyModel, TicksAboutOncePerMillisecond)
         double rate;
         int period;
     };
-    const Case cases[] = {{44100.0, 44}, {48000.0, 48}, {96000.0, 96}, {22050.0, 22}};
+    const Case cases[] = { { 44100.0, 44 }, { 48000.0, 48 }, { 96000.0, 96 }, { 22050.0, 22 } };
     for (const auto& c : cases)
     {
         auto p = preparedSupply (c.rate);
@@ -149,7 +149,7 @@ TEST (PowerSupplyModel, PrepareRestartsGeneratorsButKeepsSlowState)
 
 TEST (PowerSupplyModel, RailSitsAtEighteenAndAHalfVolts)
 {
-    const float levels[] = {0.0f, 0.5f, 2.0f};
+    const float levels[] = { 0.0f, 0.5f, 2.0f };
     for (const float level : levels)
     {
         auto p = preparedSupply();
@@ -219,7 +219,7 @@ TEST_P (PowerSupplyLongRun, NonFiniteLevelsLeaveNoTrace)
 {
     const striptest::FlushToZeroScope ftz (GetParam());
     auto poisoned = preparedSupply(), clean = preparedSupply();
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f};
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f };
     striptest::TestNoise noise;
     for (int i = 0; i < 60 * 48000; ++i)
     {
@@ -228,7 +228,7 @@ TEST_P (PowerSupplyLongRun, NonFiniteLevelsLeaveNoTrace)
         poisoned.process (replace ? bad[(i / 1000) % 3] : level);
         clean.process (level);
         ASSERT_TRUE (std::isfinite (clean.rail.volts)) << i;
-        if (!replace)
+        if (! replace)
         {
             ASSERT_EQ (poisoned.rail.volts, clean.rail.volts) << i;
         }

@@ -18,7 +18,7 @@ namespace
 {
 void setBand (VedudodEq& eq, int index, EqBandType type, float hz, float gainDb, float q)
 {
-    eq.bands[(size_t)index] = EqBand{type, hz, gainDb, q};
+    eq.bands[(size_t) index] = EqBand { type, hz, gainDb, q };
     eq.updateBand (index);
 }
 
@@ -46,8 +46,8 @@ std::vector<double> logSpaced (double lo, double hi, int n)
 // rate; at -20 and -6 dBFS the four band amplifiers add -0.0003 to +0.0024 dB.
 TEST (VedudodEq, FlatWithinFourHundredthsOfADbUpTo045OfTheHostRate)
 {
-    for (double rate : {44100.0, 96000.0})
-        for (double amplitude : {0.1, 0.5})
+    for (double rate : { 44100.0, 96000.0 })
+        for (double amplitude : { 0.1, 0.5 })
         {
             SCOPED_TRACE (rate);
             SCOPED_TRACE (amplitude);
@@ -57,7 +57,7 @@ TEST (VedudodEq, FlatWithinFourHundredthsOfADbUpTo045OfTheHostRate)
                 eq.prepare (rate);
                 const double g = sineGainDb ([&eq] (float x)
                                              { return eq.process (x); },
-                                             f, rate, amplitude, (int)rate / 10, (int)rate / 10);
+                                             f, rate, amplitude, (int) rate / 10, (int) rate / 10);
                 EXPECT_GE (g, -0.0405) << f << " Hz";
                 EXPECT_LE (g, 0.003) << f << " Hz";
             }
@@ -76,17 +76,17 @@ TEST (VedudodEq, EveryBellInRangeUsesTheNyquistMatchedDesignWithExactGains)
         std::vector<float> qs;
     };
     const Range ranges[] = {
-        {33, 370, {0.71f, 2.0f}},                          // LF bell
-        {190, 2000, {0.5f, 0.9f, 1.6f, 3.0f, 5.2f, 9.0f}}, // LMF
-        {800, 8700, {0.5f, 0.9f, 1.6f, 3.0f, 5.2f, 9.0f}}, // HMF
-        {1500, 17000, {0.71f, 2.0f}},                      // HF bell
+        { 33, 370, { 0.71f, 2.0f } },                          // LF bell
+        { 190, 2000, { 0.5f, 0.9f, 1.6f, 3.0f, 5.2f, 9.0f } }, // LMF
+        { 800, 8700, { 0.5f, 0.9f, 1.6f, 3.0f, 5.2f, 9.0f } }, // HMF
+        { 1500, 17000, { 0.71f, 2.0f } },                      // HF bell
     };
-    std::vector<float> gains{-18.0f, 18.0f, 0.001f, -0.001f, 0.01f, -0.05f};
+    std::vector<float> gains { -18.0f, 18.0f, 0.001f, -0.001f, 0.01f, -0.05f };
     for (int i = -35; i <= 35; ++i)
         if (i != 0)
-            gains.push_back (0.5f * (float)i + 0.01f);
+            gains.push_back (0.5f * (float) i + 0.01f);
 
-    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         VedudodEq eq;
         eq.prepare (rate);
@@ -99,18 +99,18 @@ TEST (VedudodEq, EveryBellInRangeUsesTheNyquistMatchedDesignWithExactGains)
                 for (float q : range.qs)
                     for (float g : gains)
                     {
-                        setBand (eq, 1, EqBandType::Bell, (float)hz, g, q);
+                        setBand (eq, 1, EqBandType::Bell, (float) hz, g, q);
                         Biquad direct;
-                        const bool ok = eq.designBellNyquistMatched (direct, (float)hz, g, eq.effectiveQ (g, q));
+                        const bool ok = eq.designBellNyquistMatched (direct, (float) hz, g, eq.effectiveQ (g, q));
                         const Biquad& used = eq.bandFilters[1];
                         ++designs;
-                        if (!ok || used.b0 != direct.b0 || used.a2 != direct.a2)
+                        if (! ok || used.b0 != direct.b0 || used.a2 != direct.a2)
                         {
                             if (failures++ == 0)
                                 firstFailure << hz << " Hz " << g << " dB Q " << q;
                             continue;
                         }
-                        worstPeak = std::max (worstPeak, std::abs (biquadGainDb (used, (float)hz, eq.sampleRate) - g));
+                        worstPeak = std::max (worstPeak, std::abs (biquadGainDb (used, (float) hz, eq.sampleRate) - g));
                         worstDc = std::max (worstDc, std::abs (biquadGainDb (used, 0.0, eq.sampleRate)));
                     }
 
@@ -150,8 +150,8 @@ TEST (VedudodEq, ShelvesReachTheirPlateausWithHalfTheGainAtTheCorner)
 {
     VedudodEq eq;
     eq.prepare (48000);
-    for (float g : {-18.0f, -6.5f, 12.0f, 18.0f})
-        for (float q : {0.71f, 2.0f})
+    for (float g : { -18.0f, -6.5f, 12.0f, 18.0f })
+        for (float q : { 0.71f, 2.0f })
         {
             SCOPED_TRACE (g);
             SCOPED_TRACE (q);
@@ -181,13 +181,13 @@ TEST (VedudodEq, MeasuredBandGainsMatchTheirDesigns)
         float hz, gainDb, q, measureHz;
     };
     const Case cases[] = {
-        {0, EqBandType::LowShelf, 100, 12, 0.71f, 40},
-        {1, EqBandType::Bell, 580, -18, 9.0f, 580},
-        {2, EqBandType::Bell, 8700, 15, 0.5f, 8700},
-        {3, EqBandType::Bell, 17000, -9, 2.0f, 17000},
-        {3, EqBandType::HighShelf, 4700, -18, 2.0f, 18000},
+        { 0, EqBandType::LowShelf, 100, 12, 0.71f, 40 },
+        { 1, EqBandType::Bell, 580, -18, 9.0f, 580 },
+        { 2, EqBandType::Bell, 8700, 15, 0.5f, 8700 },
+        { 3, EqBandType::Bell, 17000, -9, 2.0f, 17000 },
+        { 3, EqBandType::HighShelf, 4700, -18, 2.0f, 18000 },
     };
-    for (double rate : {44100.0, 96000.0})
+    for (double rate : { 44100.0, 96000.0 })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (rate);
@@ -195,10 +195,10 @@ TEST (VedudodEq, MeasuredBandGainsMatchTheirDesigns)
             VedudodEq eq;
             eq.prepare (rate);
             setBand (eq, c.band, c.type, c.hz, c.gainDb, c.q);
-            const double designed = biquadGainDb (eq.bandFilters[(size_t)c.band], c.measureHz, eq.sampleRate);
+            const double designed = biquadGainDb (eq.bandFilters[(size_t) c.band], c.measureHz, eq.sampleRate);
             const double measured = sineGainDb ([&eq] (float x)
                                                 { return eq.process (x); },
-                                                c.measureHz, rate, 0.25, (int)rate / 2, (int)rate / 5);
+                                                c.measureHz, rate, 0.25, (int) rate / 2, (int) rate / 5);
             EXPECT_NEAR (measured, designed, 0.05);
         }
 }
@@ -215,7 +215,7 @@ TEST (VedudodEq, GainWidensQAndTinyGainsAreAnExactIdentity)
 
     // Below 0.001 dB (and for a gain that is not a number) the band becomes
     // the identity while its states run on untouched.
-    for (float g : {0.0009f, -0.0009f, 0.0f, std::numeric_limits<float>::quiet_NaN()})
+    for (float g : { 0.0009f, -0.0009f, 0.0f, std::numeric_limits<float>::quiet_NaN() })
     {
         setBand (eq, 2, EqBandType::Bell, 3600, 12, 1);
         eq.bandFilters[2].s1 = 0.25;
@@ -257,9 +257,9 @@ TEST (VedudodEq, ExtremeSettingsStayFiniteAndSilenceSettlesWithoutSubnormals)
     auto isSubnormal = [] (double v)
     { return v != 0.0 && std::abs (v) < std::numeric_limits<double>::min(); };
 
-    for (bool flushToZero : {false, true})
-        for (double rate : {44100.0, 192000.0})
-            for (float g : {18.0f, -18.0f})
+    for (bool flushToZero : { false, true })
+        for (double rate : { 44100.0, 192000.0 })
+            for (float g : { 18.0f, -18.0f })
             {
                 SCOPED_TRACE (flushToZero ? "flush-to-zero on" : "flush-to-zero off");
                 SCOPED_TRACE (rate);
@@ -271,13 +271,13 @@ TEST (VedudodEq, ExtremeSettingsStayFiniteAndSilenceSettlesWithoutSubnormals)
                 setExtremeBands (eq, g);
                 std::mt19937 rng (11);
                 std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-                for (int n = 0; n < (int)rate; ++n)
+                for (int n = 0; n < (int) rate; ++n)
                     ASSERT_TRUE (std::isfinite (eq.process (noise (rng)))) << n;
-                for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+                for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
                     ASSERT_TRUE (std::isfinite (eq.process (bad)));
 
                 float y = 1.0f, previous = 0.0f;
-                for (int n = 0; n < 4 * (int)rate; ++n)
+                for (int n = 0; n < 4 * (int) rate; ++n)
                 {
                     previous = y;
                     y = eq.process (0.0f);
@@ -289,7 +289,7 @@ TEST (VedudodEq, ExtremeSettingsStayFiniteAndSilenceSettlesWithoutSubnormals)
                 std::vector<const Biquad*> all;
                 for (const auto& f : eq.bandFilters)
                     all.push_back (&f);
-                for (const auto* c : {&eq.upsampler, &eq.downsampler})
+                for (const auto* c : { &eq.upsampler, &eq.downsampler })
                     for (const auto& s : c->sections)
                         all.push_back (&s);
                 for (const auto* s : all)
@@ -307,7 +307,7 @@ TEST (VedudodEq, BandUpdatesAndProcessingDoNotAllocate)
     zttest::AllocationScope scope;
     for (int block = 0; block < 8; ++block)
     {
-        setExtremeBands (eq, 2.0f * (float)block - 7.0f);
+        setExtremeBands (eq, 2.0f * (float) block - 7.0f);
         eq.updateAllBands();
         for (int n = 0; n < 64; ++n)
             eq.process (0.25f);
@@ -320,7 +320,7 @@ TEST (VedudodEq, BandUpdatesAndProcessingDoNotAllocate)
 TEST (VedudodEq, SideBySideSamplesGiveExactlyTwoPassesInTurn)
 {
     VedudodEq eq, inTurn;
-    for (auto* e : {&eq, &inTurn})
+    for (auto* e : { &eq, &inTurn })
     {
         e->prepare (44100);
         setExtremeBands (*e, 12);

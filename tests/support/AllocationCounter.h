@@ -12,7 +12,10 @@ std::size_t allocationsOnThisThread();
 class AllocationScope
 {
 public:
-    AllocationScope() : start (allocationsOnThisThread()) {}
+    AllocationScope()
+        : start (allocationsOnThisThread())
+    {
+    }
     std::size_t count() const { return allocationsOnThisThread() - start; }
 
 private:

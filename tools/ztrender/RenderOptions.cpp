@@ -63,8 +63,8 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        static const juce::StringArray valueOptions {"--plugin", "--generate", "--output", "-o", "--block", "--set", "--state",
-                                                     "--save-state", "--sidechain", "--seconds", "--rate", "--channels"};
+        static const juce::StringArray valueOptions { "--plugin", "--generate", "--output", "-o", "--block", "--set", "--state",
+                                                      "--save-state", "--sidechain", "--seconds", "--rate", "--channels" };
         const bool takesValue = valueOptions.contains (arg);
         if (takesValue && i + 1 >= args.size())
         {
