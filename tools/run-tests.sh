@@ -8,20 +8,21 @@ bash tools/deps.sh
 
 jobs=$(nproc)
 start=$(date +%s)
+phase() { echo "== $1 (at $(( $(date +%s) - start )) s)"; }
 
-echo "== Release build and tests"
+phase "Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZT_COPY_TO_USER_VST3=OFF > /dev/null
 cmake --build build -j"$jobs"
 xvfb-run -a ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== Sanitizer build (ASan + UBSan) and unit tests"
+phase "Sanitizer build (ASan + UBSan) and unit tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_BUILD_BENCH=OFF > /dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan.supp" \
     xvfb-run -a ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-echo "== Fuzzing the host state reader"
+phase "Fuzzing the host state reader"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZT_FUZZ=ON -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF > /dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_state
