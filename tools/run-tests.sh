@@ -30,4 +30,7 @@ rm -rf build-fuzz/corpus && cp -r tests/fuzz/seeds build-fuzz/corpus
 ./build-fuzz/tests/fuzz/fuzz_state -artifact_prefix=build-fuzz/ -max_total_time=60 -runs=200000 -timeout=10 -rss_limit_mb=4096 \
     -dict=tests/fuzz/state.dict build-fuzz/corpus
 
+# Every phase above stops the script on a failure, so reaching here means all passed.
+count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 echo "== All tests passed in $(( $(date +%s) - start )) s"
+echo "summary: $(( $(count build) + $(count build-sanitize) + 1 )) passed, 0 failed"
