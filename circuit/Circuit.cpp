@@ -281,7 +281,6 @@ bool Circuit::solveDense()
 void Circuit::solveNewton()
 {
     const int n = unknownCount();
-    const std::size_t count = idx (n);
     const double* alin = Alin.data.data();
     const double* gnl = Gnl.data.data();
 
@@ -348,15 +347,19 @@ void Circuit::solveNewton()
         }
 
         const double limit = k < newtonDampedIterations ? newtonEarlyStepLimit : newtonStepLimit;
-        const double m = largestMagnitude (dx);
-        const double s = m > limit ? limit / m : 1.0;
-        for (std::size_t i = 0; i < count; ++i)
-            xIter[i] += s * dx[i];
-
-        const double r = largestMagnitude (residual);
-        if (m < newtonTolerance && r < newtonTolerance)
+        if (takeLimitedStep (limit, newtonTolerance))
             return;
     }
+}
+
+bool Circuit::takeLimitedStep (double limit, double tolerance)
+{
+    const double m = largestMagnitude (dx);
+    const double s = m > limit ? limit / m : 1.0;
+    for (std::size_t i = 0; i < dx.size(); ++i)
+        xIter[i] += s * dx[i];
+
+    return m < tolerance && largestMagnitude (residual) < tolerance;
 }
 
 void Circuit::solveOperatingPoint()
@@ -388,13 +391,7 @@ void Circuit::solveOperatingPoint()
         if (! solveDense())
             return;
 
-        const double m = largestMagnitude (dx);
-        const double s = m > operatingPointStepLimit ? operatingPointStepLimit / m : 1.0;
-        for (std::size_t i = 0; i < count; ++i)
-            xIter[i] += s * dx[i];
-
-        const double r = largestMagnitude (residual);
-        if (m < operatingPointTolerance && r < operatingPointTolerance)
+        if (takeLimitedStep (operatingPointStepLimit, operatingPointTolerance))
         {
             x = xIter;
             for (auto& element : elements)

@@ -90,6 +90,10 @@ public:
     std::vector<double> inputs;
 
 private:
+    // Moves xIter by dx, scaled down so no unknown moves more than limit, and
+    // tells whether both the update and the residual are below tolerance.
+    bool takeLimitedStep (double limit, double tolerance);
+
     // Caches derived at preparation so a Newton iteration visits only the
     // entries that can be nonzero. Each visits its row's entries in ascending
     // column order, exactly as the dense product does, and skips only exact
