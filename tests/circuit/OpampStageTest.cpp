@@ -12,6 +12,7 @@ using namespace kovpccn;
 namespace
 {
 constexpr double k = OpampStage::unitsPerVolt;
+constexpr double pi = 3.14159265358979323846;
 
 // Synthetic op-amp tables built with the real recipe, so no circuit is needed.
 OpampTable tableFromCurve (double (*curve) (double))
@@ -121,7 +122,7 @@ TEST (OpampStage, DcBlockerDecaysAConstantWithANineHertzPoleAndIsOtherwiseTransp
             EXPECT_NEAR (y.back(), 0.5f, 1e-7f);
             continue;
         }
-        const double w = 2.0 * M_PI * 9.0 / 48000.0;
+        const double w = 2.0 * pi * 9.0 / 48000.0;
         const double pole = 1.0 - w / (w + 1.0);
         EXPECT_NEAR (y[0], 0.5 * pole, 1e-6);
         EXPECT_NEAR (y[1] / y[0], pole, 1e-6);

@@ -15,6 +15,17 @@ juce::String vst3ParameterNumber (const juce::String& id)
 {
     return juce::String (static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu);
 }
+
+// The framework's Windows VST3 hosting opens the module itself, not the
+// bundle folder around it: a bundle is taken to the DLL inside.
+juce::File moduleToScan (const juce::File& bundle)
+{
+#if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+#endif
+    return bundle;
+}
 } // namespace
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce::String& error)
@@ -27,7 +38,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, moduleToScan (bundle).getFullPathName());
 
     if (types.isEmpty())
     {
