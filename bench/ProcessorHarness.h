@@ -24,6 +24,9 @@ class HostEnvironment
 public:
     HostEnvironment()
     {
+        // Windows keeps user files in its known folders, not under HOME; the
+        // Windows build runs under Wine with a prefix inside the build tree.
+#ifndef _WIN32
         char pattern[] = "/tmp/zt-bench-home-XXXXXX";
         if (const char* home = mkdtemp (pattern))
         {
@@ -32,6 +35,7 @@ public:
             setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
             setenv ("XDG_DATA_HOME", (folder + "/.local/share").c_str(), 1);
         }
+#endif
     }
 
     ~HostEnvironment()

@@ -5,14 +5,26 @@
 // process audio identically; run it before and after a change to the signal
 // path that must not alter results. (The digests are not stable across
 // compilers or maths libraries, so none is stored.)
+//
+// Across platforms, where bits may differ, --dump FILE writes every output
+// sample and --compare FILE prints the largest difference from such a file per
+// scenario, also relative to the scenario's peak where that exceeds full scale.
+// --tolerance X makes the comparison fail above X of the peak.
+// --time prints the time of the first preparation (which builds the shared
+// transfer tables) and of each scenario's processing.
 
 #include "ProcessorHarness.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -55,8 +67,24 @@ struct Scenario
     float inputScale = 1.0f;
 };
 
-std::uint64_t render (const Scenario& s, Digest& all)
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
 {
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+struct Rendered
+{
+    std::uint64_t hash = 0;
+    std::vector<float> output; // every main output sample, in order
+    double firstPrepareSeconds = 0.0;
+    double processSeconds = 0.0;
+};
+
+Rendered render (const Scenario& s, Digest& all)
+{
+    Rendered r;
     ZTStripProcessor p;
     setBuses (p, s.mainChannels, s.sidechain);
     setParameters (p, s.settings);
@@ -68,7 +96,10 @@ std::uint64_t render (const Scenario& s, Digest& all)
 
     for (double rate : s.rates)
     {
+        const auto prepareStart = Clock::now();
         p.prepareToPlay (rate, 1024);
+        if (blockIndex == 0)
+            r.firstPrepareSeconds = secondsSince (prepareStart);
         const int total = (int) (rate * s.seconds);
         auto material = programme (3, total, rate);
 
@@ -95,11 +126,16 @@ std::uint64_t render (const Scenario& s, Digest& all)
                 for (int i = 0; i < n; ++i)
                     block.setSample (c, i, material[(size_t) c][(size_t) (start + i)] * s.inputScale);
 
+            const auto processStart = Clock::now();
             p.processBlock (block, midi);
+            r.processSeconds += secondsSince (processStart);
 
             for (int c = 0; c < s.mainChannels; ++c)
                 for (int i = 0; i < n; ++i)
+                {
                     d.add (block.getSample (c, i));
+                    r.output.push_back (block.getSample (c, i));
+                }
             d.add (p.compGainReductionDb.load());
             d.add (p.gateGainReductionDb.load());
             d.add (p.outputPeakDb.load());
@@ -110,7 +146,25 @@ std::uint64_t render (const Scenario& s, Digest& all)
     }
 
     all.addBytes (d.hash, 8);
-    return d.hash;
+    r.hash = d.hash;
+    return r;
+}
+
+// The largest difference between two renders of one scenario; infinite when
+// their lengths differ or only one of a pair is finite.
+double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (std::isfinite (a[i]) != std::isfinite (b[i]))
+            return std::numeric_limits<double>::infinity();
+        if (std::isfinite (a[i]))
+            largest = std::max (largest, std::abs ((double) a[i] - (double) b[i]));
+    }
+    return largest;
 }
 
 std::vector<Scenario> scenarios()
@@ -156,12 +210,82 @@ std::vector<Scenario> scenarios()
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    bool timed = false;
+    std::string dumpPath, comparePath;
+    double tolerance = std::numeric_limits<double>::infinity();
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--time")
+            timed = true;
+        else if (arg == "--dump" && i + 1 < argc)
+            dumpPath = argv[++i];
+        else if (arg == "--compare" && i + 1 < argc)
+            comparePath = argv[++i];
+        else if (arg == "--tolerance" && i + 1 < argc)
+            tolerance = std::atof (argv[++i]);
+        else
+        {
+            std::fprintf (stderr, "usage: %s [--time] [--dump FILE] [--compare FILE [--tolerance X]]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    std::ofstream dump;
+    std::ifstream reference;
+    if (! dumpPath.empty())
+        dump.open (dumpPath, std::ios::binary);
+    if (! comparePath.empty())
+        reference.open (comparePath, std::ios::binary);
+    if ((! dumpPath.empty() && ! dump) || (! comparePath.empty() && ! reference))
+    {
+        std::fprintf (stderr, "cannot open %s\n", ! dump ? dumpPath.c_str() : comparePath.c_str());
+        return 1;
+    }
+
     HostEnvironment host;
     Digest all;
+    double largest = 0.0, processSeconds = 0.0;
+    bool first = true;
     for (const auto& s : scenarios())
-        std::printf ("%-22s %016llx\n", s.name, (unsigned long long) render (s, all));
-    std::printf ("%-22s %016llx\n", "all", (unsigned long long) all.hash);
-    return 0;
+    {
+        const auto r = render (s, all);
+        std::printf ("%-22s %016llx", s.name, (unsigned long long) r.hash);
+        if (timed)
+        {
+            if (first)
+                std::printf ("  first preparation %8.1f ms", r.firstPrepareSeconds * 1e3);
+            std::printf ("  processing %8.1f ms", r.processSeconds * 1e3);
+        }
+        if (reference.is_open())
+        {
+            std::vector<float> other (r.output.size());
+            reference.read (reinterpret_cast<char*> (other.data()), (std::streamsize) (other.size() * sizeof (float)));
+            if (! reference)
+                other.clear();
+            // Gain amplifies rounding: the hottest settings peak far above full
+            // scale, so differences are compared with each scenario's peak.
+            float peak = 1.0f;
+            for (float v : r.output)
+                if (std::isfinite (v))
+                    peak = std::max (peak, std::abs (v));
+            const double difference = largestDifference (r.output, other);
+            largest = std::max (largest, difference / peak);
+            std::printf ("  largest difference %.3g (%.3g of the peak)", difference, difference / peak);
+        }
+        std::printf ("\n");
+        if (dump.is_open())
+            dump.write (reinterpret_cast<const char*> (r.output.data()), (std::streamsize) (r.output.size() * sizeof (float)));
+        processSeconds += r.processSeconds;
+        first = false;
+    }
+    std::printf ("%-22s %016llx", "all", (unsigned long long) all.hash);
+    if (timed)
+        std::printf ("  processing %8.1f ms", processSeconds * 1e3);
+    if (reference.is_open())
+        std::printf ("  largest difference %.3g of the peak", largest);
+    std::printf ("\n");
+    return largest <= tolerance ? 0 : 1;
 }

@@ -27,8 +27,9 @@ if(ZT_WINDOWS_MUSL_MATHS)
     add_compile_definitions(__CRT__NO_INLINE)
 endif()
 
-# Every binary is self-contained: it imports Windows system DLLs only.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# Every binary is self-contained: it imports Windows system DLLs only. Release
+# binaries ship without symbols.
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 # After every object and static library on each link line, ahead of MinGW's
 # own libraries: the framework's image codecs, then musl's maths routines,

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 plug-in with MinGW-w64, with the Windows host
-# tools and tests, into build-win/. Pass "test" to run the tests under Wine.
+# tools and tests, into build-win/. With "test", it then checks the bundle's
+# DLL, runs the tests under Wine and, when a Linux build is at hand in build/,
+# compares the render digest's output with Linux's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -11,6 +13,21 @@ launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/windows/wine-run.sh" -DZT_COPY_TO_USER_VST3=OFF \
-      -DZT_BUILD_BENCH=OFF "${launcher[@]}" > /dev/null
+      "${launcher[@]}" > /dev/null
 cmake --build build-win -j"$jobs"
-echo "Windows bundle: build-win/plugin/ZTStrip_artefacts/Release/VST3/KOV Audio Tessary Vedudod.vst3"
+bundle="build-win/plugin/ZTStrip_artefacts/Release/VST3/KOV Audio Tessary Vedudod.vst3"
+echo "Windows bundle: $bundle"
+[ "${1:-}" = test ] || exit 0
+
+bash tools/windows/check-bundle.sh "$bundle"
+# One Wine server for the whole run (it leaves 30 s after its last program)
+# spares each test the start of its own; it fails when one is running already.
+export WINEPREFIX="$PWD/build-win/wine" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p 30 2> /dev/null || true
+ctest --test-dir build-win --output-on-failure -j"$jobs"
+if [ -x build/bench/zt_render_digest ]; then
+    build/bench/zt_render_digest --time --dump build-win/digest-linux.f32
+    tools/windows/wine-run.sh build-win/bench/zt_render_digest.exe --time \
+        --compare "$PWD/build-win/digest-linux.f32" --tolerance 1e-6
+fi

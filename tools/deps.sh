@@ -3,7 +3,10 @@
 set -euo pipefail
 
 packages=(juce-modules-source cmake g++ make pkg-config libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core)
+          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core
+          # The Windows cross-build, its libraries' source packages and Wine to test it.
+          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev googletest
+          wine64 wine)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's unit, host and
 # end-to-end tests, the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a bounded libFuzzer run on the host state.
+# UndefinedBehaviorSanitizer, a bounded libFuzzer run on the host state, and
+# the Windows cross-build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -30,7 +31,10 @@ rm -rf build-fuzz/corpus && cp -r tests/fuzz/seeds build-fuzz/corpus
 ./build-fuzz/tests/fuzz/fuzz_state -artifact_prefix=build-fuzz/ -max_total_time=60 -runs=200000 -timeout=10 -rss_limit_mb=4096 \
     -dict=tests/fuzz/state.dict build-fuzz/corpus
 
+phase "Windows cross-build, tested under Wine"
+bash tools/build-windows.sh test
+
 # Every phase above stops the script on a failure, so reaching here means all passed.
 count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 echo "== All tests passed in $(( $(date +%s) - start )) s"
-echo "summary: $(( $(count build) + $(count build-sanitize) + 1 )) passed, 0 failed"
+echo "summary: $(( $(count build) + $(count build-sanitize) + $(count build-win) + 1 )) passed, 0 failed"

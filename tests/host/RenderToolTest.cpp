@@ -31,6 +31,9 @@ RunResult runTool (const juce::File& folder, juce::StringArray args, bool captur
         return result;
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
+    // On Windows the reader stops when it finds the pipe empty and the
+    // process gone, which can happen just before the last write arrives.
+    result.output += process.readAllProcessOutput();
     result.exitCode = static_cast<int> (process.getExitCode());
     return result;
 }

@@ -17,7 +17,12 @@ done
 while IFS='=' read -r name value; do
     if [[ $value == /* && -e $value ]]; then export "$name=$(winepath -w "$value")"; fi
 done < <(env | grep '^ZT_')
-set +e
-wine "$program" "${args[@]}" 2> >(grep -v 'nodrv_CreateWindow' >&2) | tr -d '\r'
-status=${PIPESTATUS[0]}
+# Wine's own background programs inherit the program's output handles and
+# outlive it, so the output goes through files: a pipe would stay open.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+wine "$program" "${args[@]}" > "$out" 2> "$err" || status=$?
+tr -d '\r' < "$out"
+grep -v 'nodrv_CreateWindow' "$err" | tr -d '\r' >&2 || true
 exit "$status"
