@@ -10,7 +10,11 @@ bash tools/windows/deps.sh build-win/deps
 
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths inside the tree count as relative, so another clone of it hits the cache.
+    export CCACHE_BASEDIR="$PWD"
+fi
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/windows/wine-run.sh" -DZT_COPY_TO_USER_VST3=OFF \
       "${launcher[@]}" > /dev/null
