@@ -287,5 +287,10 @@ int main (int argc, char** argv)
     if (reference.is_open())
         std::printf ("  largest difference %.3g of the peak", largest);
     std::printf ("\n");
+    if (dump.is_open() && ! dump.flush())
+    {
+        std::fprintf (stderr, "cannot write %s\n", dumpPath.c_str());
+        return 1;
+    }
     return largest <= tolerance ? 0 : 1;
 }
