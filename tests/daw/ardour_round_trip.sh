@@ -50,18 +50,22 @@ run() {
     fi
 }
 
-# Ardour 7.3's exporter sometimes aborts or crashes in its own teardown
-# (ARDOUR::PortExportChannel's destructor; as often without our plug-in in
-# the session) after it has written the file. A run that dies from SIGABRT or
-# SIGSEGV is tried again, a few times; any other failure stops the test.
-run_again_if_it_crashes() {
-    local attempts=5 attempt status
+# Ardour 7.3 has two faults of its own that show under load, with or without
+# our plug-in in the session: the exporter now and then aborts or crashes in
+# its teardown (ARDOUR::PortExportChannel's destructor) after writing the
+# file, and now and then deadlocks as the export starts (the main thread and
+# the butler wait for each other). Steps that load a session are therefore
+# tried again, a few times, when they die from SIGABRT or SIGSEGV or outlast
+# their time; any other failure stops the test at once.
+run_with_retries() {
+    local attempts=4 attempt status
     for attempt in $(seq 1 $attempts); do
         status=0
         timeout --kill-after=10 "$1" "${@:3}" > "$work/$2.log" 2>&1 || status=$?
         case $status in
             0) return 0 ;;
             134 | 139) echo "$2 crashed (exit status $status), attempt $attempt of $attempts" ;;
+            124 | 137) echo "$2 hung for $1 s, attempt $attempt of $attempts" ;;
             *) break ;;
         esac
     done
@@ -91,11 +95,11 @@ audio_files=$(find "$session_dir/interchange" -mindepth 2 -maxdepth 2 -type d -n
 run 60 prepare "$dawcheck" prepare "$session_dir/$name.ardour" "$work/input.wav" "$audio_files" Strip "$superclock"
 
 step "reloading it in a fresh process"
-run_again_if_it_crashes 180 reload ardour7-lua "$here/check_session.lua" "$session_dir" "$name" "${settings[@]}"
+run_with_retries 120 reload ardour7-lua "$here/check_session.lua" "$session_dir" "$name" "${settings[@]}"
 cat "$work/reload.log"
 
 step "exporting it"
-run_again_if_it_crashes 300 export ardour7-export -b float -o "$work/ardour.wav" "$session_dir" "$name"
+run_with_retries 120 export ardour7-export -b float -o "$work/ardour.wav" "$session_dir" "$name"
 
 step "rendering the reference"
 run 300 render "$ztrender" "$work/input.wav" --plugin "$copy" "${render_settings[@]}" -o "$work/reference.wav"
