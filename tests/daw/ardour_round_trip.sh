@@ -50,11 +50,11 @@ run() {
     fi
 }
 
-# Ardour 7.3 has two faults of its own that show under load, with or without
-# our plug-in in the session: the exporter now and then aborts or crashes in
-# its teardown (ARDOUR::PortExportChannel's destructor) after writing the
-# file, and now and then deadlocks as the export starts (the main thread and
-# the butler wait for each other). Steps that load a session are therefore
+# Ardour 7.3 has two faults of its own that show under load: the exporter now
+# and then aborts or crashes in its teardown (ARDOUR::PortExportChannel's
+# destructor, also with no plug-in in the session) after writing the file, and
+# now and then deadlocks as the export starts (its main thread and its butler
+# wait for each other). Steps that load a session are therefore
 # tried again, a few times, when they die from SIGABRT or SIGSEGV or outlast
 # their time; any other failure stops the test at once.
 run_with_retries() {
