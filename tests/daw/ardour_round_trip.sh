@@ -95,11 +95,11 @@ audio_files=$(find "$session_dir/interchange" -mindepth 2 -maxdepth 2 -type d -n
 run 60 prepare "$dawcheck" prepare "$session_dir/$name.ardour" "$work/input.wav" "$audio_files" Strip "$superclock"
 
 step "reloading it in a fresh process"
-run_with_retries 120 reload ardour7-lua "$here/check_session.lua" "$session_dir" "$name" "${settings[@]}"
+run_with_retries 60 reload ardour7-lua "$here/check_session.lua" "$session_dir" "$name" "${settings[@]}"
 cat "$work/reload.log"
 
 step "exporting it"
-run_with_retries 120 export ardour7-export -b float -o "$work/ardour.wav" "$session_dir" "$name"
+run_with_retries 60 export ardour7-export -b float -o "$work/ardour.wav" "$session_dir" "$name"
 
 step "rendering the reference"
 run 300 render "$ztrender" "$work/input.wav" --plugin "$copy" "${render_settings[@]}" -o "$work/reference.wav"
