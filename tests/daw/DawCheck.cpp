@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -230,12 +231,37 @@ void checkPlayable (const juce::AudioBuffer<float>& audio, double rate, const ju
     }
 }
 
-double largestDifferenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start)
+// How many samples the DAW's export runs ahead of the reference (negative:
+// behind), from the first beat after the lead-in. Under load Ardour 7.3 now
+// and then exports a session shifted by a few samples; the level does not
+// change with that, so the offset is reported, not failed.
+int offsetOfExport (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer<float>& reference, int start)
+{
+    constexpr int window = 4096, furthest = 2048;
+    int best = 0;
+    double bestError = std::numeric_limits<double>::max();
+    for (int offset = -furthest; offset <= furthest; ++offset)
+    {
+        double error = 0.0;
+        for (int i = start; i < start + window; ++i)
+            if (i + offset >= 0 && i + offset < reference.getNumSamples())
+                error += std::abs (daw.getSample (0, i) - reference.getSample (0, i + offset));
+        if (error < bestError)
+        {
+            bestError = error;
+            best = offset;
+        }
+    }
+    return best;
+}
+
+double largestDifferenceDb (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer<float>& reference, int start, int offset)
 {
     float largest = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = start; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    for (int ch = 0; ch < daw.getNumChannels(); ++ch)
+        for (int i = start; i < daw.getNumSamples(); ++i)
+            if (i + offset >= 0 && i + offset < reference.getNumSamples())
+                largest = std::max (largest, std::abs (daw.getSample (ch, i) - reference.getSample (ch, i + offset)));
     return 20.0 * std::log10 (std::max (largest, 1.0e-30f));
 }
 
@@ -259,12 +285,14 @@ void compare (const juce::File& inputFile, const juce::File& dawFile, const juce
     const auto inputDb = rmsDb (input, start);
     const auto dawChange = rmsDb (daw, start) - inputDb;
     const auto referenceChange = rmsDb (reference, start) - inputDb;
+    const auto offset = offsetOfExport (daw, reference, start);
     std::cout << "length: " << daw.getNumSamples() << " samples (" << daw.getNumSamples() / dawRate << " s)\n"
               << "input level: " << juce::String (inputDb, 4) << " dB RMS\n"
               << "level change in the DAW: " << juce::String (dawChange, 4) << " dB\n"
               << "level change in the reference: " << juce::String (referenceChange, 4) << " dB\n"
               << "difference: " << juce::String (dawChange - referenceChange, 4) << " dB (tolerance " << tolerance << ")\n"
-              << "largest sample difference: " << juce::String (largestDifferenceDb (daw, reference, start), 1) << " dBFS\n";
+              << "export ahead of the reference by: " << offset << " samples\n"
+              << "largest sample difference at that offset: " << juce::String (largestDifferenceDb (daw, reference, start, offset), 1) << " dBFS\n";
 
     if (! (std::abs (dawChange - referenceChange) <= tolerance))
         throw Failure { "the DAW's level change differs from the reference by " + juce::String (dawChange - referenceChange, 3) + " dB" };
