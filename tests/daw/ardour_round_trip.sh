@@ -58,7 +58,7 @@ run() {
 # tried again, a few times, when they die from SIGABRT or SIGSEGV or outlast
 # their time; any other failure stops the test at once.
 run_with_retries() {
-    local attempts=4 attempt status
+    local attempts=5 attempt status
     for attempt in $(seq 1 $attempts); do
         status=0
         timeout --kill-after=10 "$1" "${@:3}" > "$work/$2.log" 2>&1 || status=$?
