@@ -264,3 +264,18 @@ TEST_F (EditorControlSet, TimerFeedsMetersLabelsAndModeButtons)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F (EditorControlSet, RendersTheStripAtBothEndsOfTheScaleRange)
+{
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        h.editor->setScale (scale);
+        auto image = h.editor->createComponentSnapshot (h.editor->getLocalBounds(), true, 1.0f);
+        widgettest::saveRender (image, "editor-" + juce::String (juce::roundToInt (scale * 100)));
+        EXPECT_EQ (image.getWidth(), juce::roundToInt (470 * scale));
+        EXPECT_EQ (image.getHeight(), juce::roundToInt (550 * scale));
+    }
+}
+} // namespace
