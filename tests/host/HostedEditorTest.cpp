@@ -45,8 +45,14 @@ const Probe stripProbes[] = {
       { return c.getRed() > 150 && c.getGreen() > 140; } },
 };
 
-void expectStrip (const juce::Image& image, float scale)
+// The window's capture: its size, what it shows, and a copy for people to look at.
+void expectStripCapture (const EditorWindow& window, float scale, const juce::String& name)
 {
+    const auto image = window.capture();
+    ASSERT_EQ (image.getWidth(), juce::roundToInt (470 * scale));
+    ASSERT_EQ (image.getHeight(), juce::roundToInt (550 * scale));
+    savePng (image, name);
+
     for (const auto& probe : stripProbes)
     {
         const auto c = image.getPixelAt (juce::roundToInt ((float) probe.x * scale), juce::roundToInt ((float) probe.y * scale));
@@ -83,12 +89,7 @@ TEST_F (HostedEditor, OpensAtItsBaseSizeShowingTheStrip)
     ASSERT_NE (window.pluginWindow(), 0u);
     EXPECT_EQ (window.pluginBounds().getWidth(), 470);
     EXPECT_EQ (window.pluginBounds().getHeight(), 550);
-
-    const auto image = window.capture();
-    ASSERT_EQ (image.getWidth(), 470);
-    ASSERT_EQ (image.getHeight(), 550);
-    savePng (image, "editor-window-100");
-    expectStrip (image, 1.0f);
+    expectStripCapture (window, 1.0f, "editor-window-100");
 }
 
 TEST_F (HostedEditor, OpensAtTheUsersRestoredScale)
@@ -101,11 +102,7 @@ TEST_F (HostedEditor, OpensAtTheUsersRestoredScale)
     ASSERT_TRUE (plugin->setState (zthost::HostedPlugin::makeHostState (*state), error)) << error;
 
     EditorWindow window (plugin->getInstance(), 600);
-    const auto image = window.capture();
-    ASSERT_EQ (image.getWidth(), 940);
-    ASSERT_EQ (image.getHeight(), 1100);
-    savePng (image, "editor-window-200");
-    expectStrip (image, 2.0f);
+    expectStripCapture (window, 2.0f, "editor-window-200");
 }
 
 TEST_F (HostedEditor, UndoesAHostResize)
