@@ -4,7 +4,7 @@ set -euo pipefail
 
 # ardour: the DAW round-trip test drives its headless tools.
 packages=(juce-modules-source cmake g++ make pkg-config libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core ardour)
+          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core libx11-dev xdotool ardour)
 
 missing=()
 for p in "${packages[@]}"; do
