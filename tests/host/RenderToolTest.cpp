@@ -180,8 +180,9 @@ TEST (RenderTool, PrintsTheMetersThePlugInReported)
                                  false);
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
+    // trimEnd: Windows ends lines with CR LF.
     const auto line = [&] (const char* name)
-    { return result.output.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false); };
+    { return result.output.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trimEnd(); };
     const auto comp = line ("grComp: ");
     EXPECT_GT (comp.getFloatValue(), 0.25f) << result.output;
     EXPECT_TRUE (comp.endsWith (" dB)") && ! comp.contains ("(0.0 dB)")) << result.output;
