@@ -38,8 +38,8 @@ ZTStripProcessor::ZTStripProcessor()
 
     const auto startupDefault = getStartupDefaultFile();
     if (startupDefault.existsAsFile())
-        if (auto xml = ztstate::parseStateFile (startupDefault))
-            replaceParameterTree (juce::ValueTree::fromXml (*xml));
+        if (auto tree = ztstate::readParameterDocument (startupDefault); tree.isValid())
+            replaceParameterTree (tree);
 }
 
 ZTStripProcessor::~ZTStripProcessor() = default;
