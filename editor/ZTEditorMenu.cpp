@@ -63,4 +63,11 @@ void ZTEditor::showSavePresetDialog()
                                                                                           ztpresets::writeStateDocument (editor->processor, *file);
                                                                                   editor->presetDialog.reset(); }),
                                    false);
+
+    // Typing replaces the suggested name at once.
+    if (auto* field = presetDialog->getTextEditor ("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }

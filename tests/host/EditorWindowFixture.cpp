@@ -220,12 +220,13 @@ unsigned long EditorWindow::findTopLevelWindow (const juce::String& name)
     if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
         for (unsigned int i = 0; i < count && found == 0; ++i)
         {
-            char* windowName = nullptr;
-            if (XFetchName (d, children[i], &windowName) != 0 && windowName != nullptr)
+            // The framework writes the name as UTF8_STRING, which XFetchName does not return.
+            XTextProperty windowName {};
+            if (XGetWMName (d, children[i], &windowName) != 0 && windowName.value != nullptr)
             {
-                if (name == windowName)
+                if (name == juce::String::fromUTF8 (reinterpret_cast<const char*> (windowName.value), (int) windowName.nitems))
                     found = children[i];
-                XFree (windowName);
+                XFree (windowName.value);
             }
         }
     if (children != nullptr)
