@@ -1,9 +1,10 @@
 #include "EditorWindowFixture.h"
 
+#include "BareXServer.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace juce
@@ -17,37 +18,9 @@ namespace zthosttest
 {
 namespace
 {
-std::atomic<int> xErrors { 0 };
-
-int countXError (Display*, XErrorEvent* e)
-{
-    if (std::getenv ("ZT_XERRORS") != nullptr)
-        fprintf (stderr, "X error %d request %d.%d resource %lx\n", e->error_code, e->request_code, e->minor_code, e->resourceid);
-    ++xErrors;
-    return 0;
-}
-
-// One connection of our own for inspection and capture. It stays open: a bare
-// server forgets the atoms made here when its last client leaves.
 Display* display()
 {
-    static Display* d = []
-    {
-        if (! EditorWindow::displayAvailable())
-            return static_cast<Display*> (nullptr);
-
-        XSetErrorHandler (countXError);
-        auto* opened = XOpenDisplay (nullptr);
-        if (opened != nullptr)
-            for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                      "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                      "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
-                                      "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_FRAME_EXTENTS",
-                                      "_NET_WORKAREA", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE" })
-                XInternAtom (opened, name, False);
-        return opened;
-    }();
-    return d;
+    return ztx::prepareBareXServer();
 }
 
 // Before the framework opens its own connections, whatever the test order.
@@ -74,13 +47,12 @@ Window deepestFirstChild (Display* d, Window w)
 
 bool EditorWindow::displayAvailable()
 {
-    const char* name = std::getenv ("DISPLAY");
-    return name != nullptr && *name != 0;
+    return display() != nullptr;
 }
 
 int EditorWindow::xErrorCount()
 {
-    return xErrors.load();
+    return ztx::xErrorCount();
 }
 
 EditorWindow::EditorWindow (juce::AudioPluginInstance& instance, int settleMs)
