@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's unit, host and
 # end-to-end tests, the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a bounded libFuzzer run on the host state.
+# UndefinedBehaviorSanitizer, and bounded libFuzzer runs on the host state and
+# on preset files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -25,12 +26,17 @@ LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan.supp" \
 phase "Fuzzing the host state reader"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZT_FUZZ=ON -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF > /dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_state
+cmake --build build-fuzz -j"$jobs" --target fuzz_state fuzz_preset
 rm -rf build-fuzz/corpus && cp -r tests/fuzz/seeds build-fuzz/corpus
 ./build-fuzz/tests/fuzz/fuzz_state -artifact_prefix=build-fuzz/ -max_total_time=60 -runs=200000 -timeout=10 -rss_limit_mb=4096 \
     -dict=tests/fuzz/state.dict build-fuzz/corpus
 
+phase "Fuzzing preset and startup-default files"
+rm -rf build-fuzz/preset-corpus && cp -r tests/fuzz/preset-seeds build-fuzz/preset-corpus
+./build-fuzz/tests/fuzz/fuzz_preset -artifact_prefix=build-fuzz/ -max_total_time=30 -timeout=10 -rss_limit_mb=4096 \
+    -dict=tests/fuzz/preset.dict build-fuzz/preset-corpus
+
 # Every phase above stops the script on a failure, so reaching here means all passed.
 count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 echo "== All tests passed in $(( $(date +%s) - start )) s"
-echo "summary: $(( $(count build) + $(count build-sanitize) + 1 )) passed, 0 failed"
+echo "summary: $(( $(count build) + $(count build-sanitize) + 2 )) passed, 0 failed"
