@@ -205,4 +205,20 @@ unsigned long EditorWindow::findTopLevelWindow (const juce::String& name)
         XFree (children);
     return found;
 }
+void RealWindowTest::SetUp()
+{
+    if (! EditorWindow::displayAvailable())
+    {
+        if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display although one is required";
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+}
+
+void RealWindowTest::TearDown()
+{
+    RecordProperty ("xErrorsSoFar", EditorWindow::xErrorCount());
+}
 } // namespace zthosttest
