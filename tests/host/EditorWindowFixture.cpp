@@ -86,6 +86,18 @@ void EditorWindow::runFor (int ms)
             juce::Thread::sleep (2);
 }
 
+bool EditorWindow::runUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        runFor (20);
+    }
+    return true;
+}
+
 unsigned long EditorWindow::pluginWindow() const
 {
     auto* peer = editor != nullptr ? editor->getPeer() : nullptr;

@@ -25,6 +25,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace zthosttest
@@ -47,6 +48,8 @@ public:
 
     // Runs the host's message loop (which also drives the plug-in's) for ms.
     static void runFor (int ms);
+    // Runs it until done() holds or timeoutMs pass; a loaded machine may be slow.
+    static bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000);
 
     // The plug-in's own X window (the deepest first child under the host's
     // window) and its size in pixels.
