@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "editor/ContextMenu.h"
 #include "editor/Presets.h"
 #include "editor/ZTEditor.h"
 #include "support/FakeBrowser.h"
@@ -79,7 +80,7 @@ TEST_F (EditorMenu, ItemsActOnTheEditorAndItsProcessor)
 
     zttest::FakeBrowser browser;
     actionOf (menu, "Manual...")();
-    EXPECT_TRUE (browser.opened().startsWith ("https://"));
+    EXPECT_EQ (browser.opened(), ztmenu::manualAddress);
 }
 
 TEST_F (EditorMenu, ActionsChosenBeforeTheEditorClosedDoNothing)

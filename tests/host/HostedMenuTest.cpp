@@ -77,7 +77,7 @@ TEST_F (HostedMenu, LeftClickOnTheLogoOpensTheMakersSite)
     zttest::FakeBrowser browser;
     EditorWindow window (plugin->getInstance());
     window.clickAt ({ 338, 494 });
-    EXPECT_TRUE (browser.opened().startsWith ("https://"));
+    EXPECT_EQ (browser.opened(), "https://kov-audio.example.org/");
     EXPECT_FALSE (menuIsOpen());
 }
 
