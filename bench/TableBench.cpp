@@ -1,4 +1,5 @@
 #include "circuit/OpampStage.h"
+#include "circuit/SharedTables.h"
 #include "circuit/VcaShaper.h"
 #include "circuit/VcaTables.h"
 
@@ -12,7 +13,7 @@ using namespace kovpccn;
 namespace
 {
 // One-time builds, one core, each on its own and all three together (what the
-// first preparation in a process pays).
+// first preparation paid when it built them one after another).
 void BM_BuildOpampTable16V (benchmark::State& state)
 {
     for (auto _ : state)
@@ -43,7 +44,16 @@ void BM_BuildAllTables (benchmark::State& state)
         benchmark::DoNotOptimize (initVcaTables());
     }
 }
-BENCHMARK (BM_BuildAllTables)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_BuildAllTables)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+
+// The same three tables as the first preparation builds them: side by side,
+// one thread each. Wall time is what blocks the host.
+void BM_BuildAllTablesSideBySide (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (buildSharedTables());
+}
+BENCHMARK (BM_BuildAllTablesSideBySide)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 
 // A programme-like signal: a loud sine with an overtone, reaching into the
 // op-amp's clipping and across the VCA's whole table.

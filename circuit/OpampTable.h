@@ -43,8 +43,8 @@ void addOpampFollower (pccn::Circuit& c, double supplyVolts);
 // count steps, binning every usable output sample.
 void sweepOpampSegment (OpampSweepContext& context, double from, double to, int count);
 
-// Initialisers of the process-wide tables (held as function-local statics by
-// OpampStage::prepare). Each call builds a fresh table.
+// Initialisers of the process-wide tables (built once by sharedTables, which
+// OpampStage::prepare reads). Each call builds a fresh table.
 OpampTable opampTable16V();
 OpampTable opampTable19V();
 

@@ -1,6 +1,7 @@
 #include "circuit/VcaTables.h"
 
 #include "circuit/PccnVca.h"
+#include "circuit/SharedTables.h"
 #include "circuit/TransferTable.h"
 
 #include <algorithm>
@@ -98,8 +99,7 @@ VcaTables initVcaTables()
 
 const VcaTables& sharedVcaTables()
 {
-    static const VcaTables tables = initVcaTables();
-    return tables;
+    return sharedTables().vca;
 }
 
 int vcaTableBuildCount()
