@@ -25,20 +25,28 @@ std::thread startOrRun (Job job)
 
 SharedTables buildSharedTables()
 {
-    // Each build simulates its own circuit and writes only its own table, so
-    // they share nothing while they run. The VCA's levels are not split: each
-    // level's sweep starts from the state the previous level left, and a
-    // level started from a fresh circuit differs in the last bits.
+    // Each build simulates its own circuit and writes only its own tables, so
+    // they share nothing while they run. The VCA's six levels, the longest
+    // build by far, go in three parts of two levels.
     SharedTables tables;
-    std::thread opamp16 = startOrRun ([&tables]
-                                      { tables.opamp16V = opampTable16V(); });
-    std::thread opamp19 = startOrRun ([&tables]
-                                      { tables.opamp19V = opampTable19V(); });
-    tables.vca = initVcaTables();
+    tables.vca = newVcaTables();
+    const auto vcaLevels = [&tables] (int first, int end)
+    { return [&tables, first, end]
+      { buildVcaLevels (tables.vca, first, end); }; };
 
-    for (auto* t : { &opamp16, &opamp19 })
-        if (t->joinable())
-            t->join();
+    std::thread threads[] {
+        startOrRun ([&tables]
+                    { tables.opamp16V = opampTable16V(); }),
+        startOrRun ([&tables]
+                    { tables.opamp19V = opampTable19V(); }),
+        startOrRun (vcaLevels (2, 4)),
+        startOrRun (vcaLevels (4, VcaTables::numLevels)),
+    };
+    vcaLevels (0, 2)();
+
+    for (auto& t : threads)
+        if (t.joinable())
+            t.join();
     return tables;
 }
 
