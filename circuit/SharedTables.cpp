@@ -2,6 +2,7 @@
 
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace kovpccn
 {
@@ -25,28 +26,34 @@ std::thread startOrRun (Job job)
 
 SharedTables buildSharedTables()
 {
-    // Each build simulates its own circuit and writes only its own tables, so
-    // they share nothing while they run. The VCA's six levels, the longest
-    // build by far, go in three parts of two levels.
+    // Each part simulates its own circuit and writes only its own results, so
+    // the parts share nothing while they run: the op-amp sweep of each supply
+    // in three parts, and the VCA's six levels in three parts of two.
     SharedTables tables;
+    tables.opamp16V = newOpampTable (16.0);
+    tables.opamp19V = newOpampTable (19.0);
     tables.vca = newVcaTables();
-    const auto vcaLevels = [&tables] (int first, int end)
-    { return [&tables, first, end]
-      { buildVcaLevels (tables.vca, first, end); }; };
 
-    std::thread threads[] {
-        startOrRun ([&tables]
-                    { tables.opamp16V = opampTable16V(); }),
-        startOrRun ([&tables]
-                    { tables.opamp19V = opampTable19V(); }),
-        startOrRun (vcaLevels (2, 4)),
-        startOrRun (vcaLevels (4, VcaTables::numLevels)),
-    };
-    vcaLevels (0, 2)();
+    OpampSweepPart parts16[numOpampSweepParts], parts19[numOpampSweepParts];
+    std::vector<std::thread> threads;
+    for (int p = 0; p < numOpampSweepParts; ++p)
+    {
+        threads.push_back (startOrRun ([&tables, &parts16, p]
+                                       { sweepOpampPart (tables.opamp16V, 16.0, p, parts16[p]); }));
+        threads.push_back (startOrRun ([&tables, &parts19, p]
+                                       { sweepOpampPart (tables.opamp19V, 19.0, p, parts19[p]); }));
+    }
+    for (int p = 1; p < numVcaParts; ++p)
+        threads.push_back (startOrRun ([&tables, p]
+                                       { buildVcaPart (tables.vca, p); }));
+    buildVcaPart (tables.vca, 0);
 
     for (auto& t : threads)
         if (t.joinable())
             t.join();
+
+    finishOpampTable (tables.opamp16V, 16.0, parts16);
+    finishOpampTable (tables.opamp19V, 19.0, parts19);
     return tables;
 }
 

@@ -14,11 +14,11 @@ struct SharedTables
     VcaTables vca;
 };
 
-// Builds the three tables side by side, the VCA's levels split in three
-// parts, on threads started here and joined before it returns (one part runs
-// on the calling thread). The results are those of opampTable16V,
-// opampTable19V and initVcaTables called one after another. Where no thread
-// can be started that part is built on the caller.
+// Builds the three tables side by side, each split in three parts, on
+// threads started here and joined before it returns (one part runs on the
+// calling thread). The results are those of opampTable16V, opampTable19V and
+// initVcaTables called one after another. A part whose thread cannot be
+// started is built on the caller.
 SharedTables buildSharedTables();
 
 // The process-wide tables: built by the first caller (the first preparation

@@ -94,6 +94,11 @@ void buildVcaLevels (VcaTables& tables, int firstLevel, int endLevel)
     }
 }
 
+void buildVcaPart (VcaTables& tables, int part)
+{
+    buildVcaLevels (tables, 2 * part, 2 * part + 2);
+}
+
 void buildVcaTables (VcaTables& tables)
 {
     tables.step = 2.0 * tables.range / (kTableSize - 1);
