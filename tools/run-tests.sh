@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's unit, host and
-# end-to-end tests, the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and bounded libFuzzer runs on the host state and
-# on preset files.
+# end-to-end tests, a 60-second soak of one instance, the unit tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and bounded libFuzzer
+# runs on the host state and on preset files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -15,6 +15,13 @@ phase "Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZT_COPY_TO_USER_VST3=OFF > /dev/null
 cmake --build build -j"$jobs"
 xvfb-run -a ctest --test-dir build --output-on-failure -j"$jobs"
+
+phase "Soak: one instance through the built bundle for 60 s of audio"
+soak_home=$(mktemp -d)
+HOME="$soak_home" XDG_CONFIG_HOME="$soak_home/.config" XDG_DATA_HOME="$soak_home/.local/share" \
+    build/tools/ztsoak/ztsoak --plugin "build/plugin/ZTStrip_artefacts/Release/VST3/KOV Audio Tessary Vedudod.vst3" \
+    --seconds 60 --settle 20
+rm -rf "$soak_home"
 
 phase "Sanitizer build (ASan + UBSan) and unit tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_BUILD_BENCH=OFF > /dev/null
@@ -39,4 +46,4 @@ rm -rf build-fuzz/preset-corpus && cp -r tests/fuzz/preset-seeds build-fuzz/pres
 # Every phase above stops the script on a failure, so reaching here means all passed.
 count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 echo "== All tests passed in $(( $(date +%s) - start )) s"
-echo "summary: $(( $(count build) + $(count build-sanitize) + 2 )) passed, 0 failed"
+echo "summary: $(( $(count build) + $(count build-sanitize) + 3 )) passed, 0 failed"
