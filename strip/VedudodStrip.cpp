@@ -112,19 +112,9 @@ float VedudodStrip::processSample (float x, float key)
 
 VedudodStrip::Pending VedudodStrip::beginSample (float x, float key)
 {
-    x = finiteOrZero (x);
     key = finiteOrZero (key);
 
-    inputGain += (inputGainTarget - inputGain) * smoothingCoef;
-    faderGain += (faderGainTarget - faderGain) * smoothingCoef;
-    trimGain += (trimGainTarget - trimGain) * smoothingCoef;
-
-    float a = inputStage (x * (padIn * phaseSign)) * padOut;
-
-    const float w = nextNoise (inputNoiseState);
-    inputNoiseLowpass += (w - inputNoiseLowpass) * 0.0045f;
-    a += (5.0f * inputNoiseLowpass + 0.78f * w) * 5.2e-8f * (lineSelected ? inputGain : 1.0f);
-
+    float a = addInputNoise (inputStage (enterSample (x)));
     a = filters.process (a);
 
     if (! eqSidechain && eqPreDyn)
@@ -141,6 +131,25 @@ VedudodStrip::Pending VedudodStrip::beginSample (float x, float key)
     return { a, detector };
 }
 
+float VedudodStrip::enterSample (float x)
+{
+    x = finiteOrZero (x);
+
+    inputGain += (inputGainTarget - inputGain) * smoothingCoef;
+    faderGain += (faderGainTarget - faderGain) * smoothingCoef;
+    trimGain += (trimGainTarget - trimGain) * smoothingCoef;
+
+    return x * (padIn * phaseSign);
+}
+
+float VedudodStrip::addInputNoise (float a)
+{
+    a *= padOut;
+    const float w = nextNoise (inputNoiseState);
+    inputNoiseLowpass += (w - inputNoiseLowpass) * 0.0045f;
+    return a + (5.0f * inputNoiseLowpass + 0.78f * w) * 5.2e-8f * (lineSelected ? inputGain : 1.0f);
+}
+
 float VedudodStrip::dynamicsStage (Pending p)
 {
     return applyDynamics (p.audio, p.detector);
@@ -155,7 +164,11 @@ float VedudodStrip::finishSample (float a)
         a = eqAmp.process (a);
     }
 
-    a = outAmp.process (a * faderGain) * trimGain;
+    return leaveSample (outAmp.process (a * faderGain) * trimGain);
+}
+
+float VedudodStrip::leaveSample (float a)
+{
     a = colourOutput (a);
     return std::isfinite (a) ? a : 0.0f;
 }
@@ -165,6 +178,12 @@ float VedudodStrip::inputStage (float a)
     if (lineSelected)
         return lineAmp.process (a) * inputGain;
 
+    // The mic gain sets how hard the amplifier is driven, not the level.
+    return micAmp.process (micDrive (a)) / micGain();
+}
+
+float VedudodStrip::micDrive (float a)
+{
     float r = transformer.process (a);
     if (! std::isfinite (r))
     {
@@ -175,10 +194,7 @@ float VedudodStrip::inputStage (float a)
         r = 0.0f;
 
     transformerLowpass += (r - transformerLowpass) * transformerLowpassCoef;
-
-    // The mic gain sets how hard the amplifier is driven, not the level.
-    const float g = 0.1f * inputGain;
-    return micAmp.process (transformerLowpass * g) / g;
+    return transformerLowpass * micGain();
 }
 
 float VedudodStrip::activeCompGainDb() const

@@ -35,6 +35,18 @@ public:
     float dynamicsStage (Pending p);
     float finishSample (float a);
 
+    // The per-channel steps of beginSample and finishSample around the
+    // stages that StripPair runs for both channels at once. In order:
+    // enterSample (non-finite input to silence, gain glides, phase and pad),
+    // the input amplifier (line), or micDrive, the microphone amplifier and a
+    // division by micGain; then addInputNoise. leaveSample takes the output
+    // trim's result through the supply's colouring.
+    float enterSample (float x);
+    float micDrive (float a);
+    float micGain() const { return 0.1f * inputGain; }
+    float addInputNoise (float a);
+    float leaveSample (float a);
+
     // The compressor and gate gains in dB as the link and the meters count
     // them: a switched-off section counts 0 whatever its member last held.
     float activeCompGainDb() const;
