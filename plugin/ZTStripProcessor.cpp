@@ -108,15 +108,15 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
     else if (StripPair::canPair (strips[0], strips[1]))
     {
-        // Both channels in one pass, their amplifiers and filters side by
-        // side in lanes; the left strip's dynamics still run before the right
-        // one's, so the link sees what it would if each sample ran left, then
-        // right, in one go.
+        // Both channels at once, their amplifiers and filters side by side in
+        // lanes; the left strip's dynamics still run before the right one's,
+        // so the link sees what it would if each sample ran left, then right,
+        // in one go.
         StripPair pair;
         pair.load (strips[0], strips[1]);
+        pair.process (left, right, key, n);
         for (int i = 0; i < n; ++i)
         {
-            pair.process (left[i], right[i], key != nullptr ? key[i] : 0.0f);
             peak = std::max (peak, std::abs (left[i]));
             peak = std::max (peak, std::abs (right[i]));
         }

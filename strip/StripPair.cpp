@@ -1,5 +1,6 @@
 #include "strip/StripPair.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool StripPair::canPair (const VedudodStrip& l, const VedudodStrip& r) noexcept
@@ -34,51 +35,77 @@ void StripPair::store() noexcept
     eq.store (left.eq, right.eq);
 }
 
-void StripPair::process (float& left, float& right, float key) noexcept
+void StripPair::process (float* left, float* right, const float* key, int n) noexcept
+{
+    for (int start = 0; start < n; start += maxRun)
+        processRun (left + start, right + start, key != nullptr ? key + start : nullptr, std::min (maxRun, n - start));
+}
+
+void StripPair::processRun (float* left, float* right, const float* key, int n) noexcept
 {
     using lanes::F2;
     auto& l = *strips[0];
     auto& r = *strips[1];
-    if (! std::isfinite (key))
-        key = 0.0f;
+    const auto keyAt = [key] (int i)
+    { return key != nullptr && std::isfinite (key[i]) ? key[i] : 0.0f; };
 
     // The switches are the same in both strips (canPair), so the left strip's
     // stand for both.
-    F2 a = F2::of (l.enterSample (left), r.enterSample (right));
-    if (l.lineSelected)
-        a = lineAmp.process (a) * F2::of (l.inputGain, r.inputGain);
-    else
-        a = micAmp.process (F2::of (l.micDrive (a.lane0()), r.micDrive (a.lane1()))) / F2::of (l.micGain(), r.micGain());
-    a = F2::of (l.addInputNoise (a.lane0()), r.addInputNoise (a.lane1()));
+    const bool eqBeforeDynamics = ! l.eqSidechain && l.eqPreDyn;
+    const bool eqAfterDynamics = ! l.eqSidechain && ! l.eqPreDyn;
 
-    if (l.filters.hpfOn)
-        a = toFloat (hpf.process (toDouble (a)));
-    if (l.filters.lpfOn)
-        a = toFloat (lpf.process (toDouble (a)));
+    F2 audio[maxRun];
+    F2 detector[maxRun];
+    F2 fader[maxRun];
+    F2 trim[maxRun];
 
-    if (! l.eqSidechain && l.eqPreDyn)
+    for (int i = 0; i < n; ++i)
     {
-        if (l.eqOn)
-            a = eq.process (a);
-        a = eqAmp.process (a);
+        F2 a = F2::of (l.enterSample (left[i]), r.enterSample (right[i]));
+        fader[i] = F2::of (l.faderGain, r.faderGain);
+        trim[i] = F2::of (l.trimGain, r.trimGain);
+
+        if (l.lineSelected)
+            a = lineAmp.process (a) * F2::of (l.inputGain, r.inputGain);
+        else
+            a = micAmp.process (F2::of (l.micDrive (a.lane0()), r.micDrive (a.lane1()))) / F2::of (l.micGain(), r.micGain());
+        a = F2::of (l.addInputNoise (a.lane0()), r.addInputNoise (a.lane1()));
+
+        if (l.filters.hpfOn)
+            a = toFloat (hpf.process (toDouble (a)));
+        if (l.filters.lpfOn)
+            a = toFloat (lpf.process (toDouble (a)));
+        audio[i] = a;
+        if (l.eqSidechain)
+            detector[i] = l.gateKey ? F2::both (keyAt (i)) : a;
     }
 
-    F2 detector = l.gateKey ? F2::both (key) : a;
     if (l.eqOn && l.eqSidechain)
-        detector = eq.process (detector);
+        eq.process (detector, n);
+    if (l.eqOn && eqBeforeDynamics)
+        eq.process (audio, n);
 
-    const float leftDynamics = l.dynamicsStage ({ a.lane0(), detector.lane0() });
-    const float rightDynamics = r.dynamicsStage ({ a.lane1(), detector.lane1() });
-    a = F2::of (leftDynamics, rightDynamics);
-
-    if (! l.eqSidechain && ! l.eqPreDyn)
+    for (int i = 0; i < n; ++i)
     {
-        if (l.eqOn)
-            a = eq.process (a);
-        a = eqAmp.process (a);
+        F2 a = audio[i];
+        if (eqBeforeDynamics)
+            a = eqAmp.process (a);
+        const F2 d = l.eqSidechain ? detector[i] : (l.gateKey ? F2::both (keyAt (i)) : a);
+        const float leftDynamics = l.dynamicsStage ({ a.lane0(), d.lane0() });
+        const float rightDynamics = r.dynamicsStage ({ a.lane1(), d.lane1() });
+        audio[i] = F2::of (leftDynamics, rightDynamics);
     }
 
-    a = outAmp.process (a * F2::of (l.faderGain, r.faderGain)) * F2::of (l.trimGain, r.trimGain);
-    left = l.leaveSample (a.lane0());
-    right = r.leaveSample (a.lane1());
+    if (l.eqOn && eqAfterDynamics)
+        eq.process (audio, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        F2 a = audio[i];
+        if (eqAfterDynamics)
+            a = eqAmp.process (a);
+        a = outAmp.process (a * fader[i]) * trim[i];
+        left[i] = l.leaveSample (a.lane0());
+        right[i] = r.leaveSample (a.lane1());
+    }
 }

@@ -29,3 +29,42 @@ void VedudodEqPair::store (VedudodEq& left, VedudodEq& right) const noexcept
         bandAmps[i].store (left.bandAmps[i], right.bandAmps[i]);
     }
 }
+
+void VedudodEqPair::process (lanes::F2* x, int count) noexcept
+{
+    using namespace lanes;
+    F2 first[maxBlock];
+    F2 second[maxBlock];
+
+    // Zero-stuffing halves the level; the factor 2 restores it.
+    for (int i = 0; i < count; ++i)
+    {
+        D2 u1 = toDouble (x[i]);
+        u1 = D2::both (2.0) * select (isFinite (u1), u1, D2::both (0.0));
+        D2 u2 = D2::both (0.0);
+        upsampler.processPair (u1, u2);
+        first[i] = toFloat (u1);
+        second[i] = toFloat (u2);
+    }
+
+    for (size_t b = 0; b < bandFilters.size(); ++b)
+    {
+        auto& filter = bandFilters[b];
+        auto& amp = bandAmps[b];
+        for (int i = 0; i < count; ++i)
+        {
+            const F2 ya = toFloat (filter.process (toDouble (first[i])));
+            const F2 yb = toFloat (filter.process (toDouble (second[i])));
+            first[i] = amp.process (ya);
+            second[i] = amp.process (yb);
+        }
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        D2 y = toDouble (first[i]);
+        D2 odd = toDouble (second[i]); // dropped by the decimation
+        downsampler.processPair (y, odd);
+        x[i] = toFloat (y);
+    }
+}

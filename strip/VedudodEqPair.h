@@ -18,34 +18,16 @@ public:
     void load (const VedudodEq& left, const VedudodEq& right) noexcept;
     void store (VedudodEq& left, VedudodEq& right) const noexcept;
 
-    lanes::F2 process (lanes::F2 x) noexcept;
+    // Up to maxBlock consecutive samples of both channels, in place. Each
+    // stage (interpolator, band and its amplifier, decimator) takes the whole
+    // run before the next: the stages' own recurrences are short, so the
+    // processor overlaps consecutive samples instead of waiting on the long
+    // chain through all of them one sample at a time.
+    static constexpr int maxBlock = 64;
+    void process (lanes::F2* x, int count) noexcept;
 
 private:
     BiquadCascadePair upsampler, downsampler;
     std::array<BiquadPair, VedudodEq::numBands> bandFilters;
     std::array<kovpccn::OpampStagePair, VedudodEq::numBands> bandAmps;
 };
-
-inline lanes::F2 VedudodEqPair::process (lanes::F2 x) noexcept
-{
-    using namespace lanes;
-    D2 u1 = toDouble (x);
-    u1 = D2::both (2.0) * select (isFinite (u1), u1, D2::both (0.0));
-    D2 u2 = D2::both (0.0);
-    upsampler.processPair (u1, u2);
-
-    F2 e1 = toFloat (u1);
-    F2 e2 = toFloat (u2);
-    for (size_t i = 0; i < bandFilters.size(); ++i)
-    {
-        const F2 ya = toFloat (bandFilters[i].process (toDouble (e1)));
-        const F2 yb = toFloat (bandFilters[i].process (toDouble (e2)));
-        e1 = bandAmps[i].process (ya);
-        e2 = bandAmps[i].process (yb);
-    }
-
-    D2 y = toDouble (e1);
-    D2 odd = toDouble (e2);
-    downsampler.processPair (y, odd);
-    return toFloat (y);
-}
