@@ -51,26 +51,35 @@ void StripPair::processRun (float* left, float* right, const float* key, int n) 
 
     // The switches are the same in both strips (canPair), so the left strip's
     // stand for both.
+    const bool line = l.lineSelected;
     const bool eqBeforeDynamics = ! l.eqSidechain && l.eqPreDyn;
     const bool eqAfterDynamics = ! l.eqSidechain && ! l.eqPreDyn;
 
+    // Gains glide per sample; each is kept for the stage that applies it.
     F2 audio[maxRun];
     F2 detector[maxRun];
+    F2 inputGain[maxRun];
     F2 fader[maxRun];
     F2 trim[maxRun];
 
     for (int i = 0; i < n; ++i)
     {
         F2 a = F2::of (l.enterSample (left[i]), r.enterSample (right[i]));
+        if (! line)
+            a = F2::of (l.micDrive (a.lane0()), r.micDrive (a.lane1()));
+        audio[i] = a;
+        inputGain[i] = line ? F2::of (l.inputGain, r.inputGain) : F2::of (l.micGain(), r.micGain());
         fader[i] = F2::of (l.faderGain, r.faderGain);
         trim[i] = F2::of (l.trimGain, r.trimGain);
+    }
 
-        if (l.lineSelected)
-            a = lineAmp.process (a) * F2::of (l.inputGain, r.inputGain);
-        else
-            a = micAmp.process (F2::of (l.micDrive (a.lane0()), r.micDrive (a.lane1()))) / F2::of (l.micGain(), r.micGain());
+    (line ? lineAmp : micAmp).process (audio, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The mic gain sets how hard the amplifier is driven, not the level.
+        F2 a = line ? audio[i] * inputGain[i] : audio[i] / inputGain[i];
         a = F2::of (l.addInputNoise (a.lane0()), r.addInputNoise (a.lane1()));
-
         if (l.filters.hpfOn)
             a = toFloat (hpf.process (toDouble (a)));
         if (l.filters.lpfOn)
@@ -82,29 +91,36 @@ void StripPair::processRun (float* left, float* right, const float* key, int n) 
 
     if (l.eqOn && l.eqSidechain)
         eq.process (detector, n);
-    if (l.eqOn && eqBeforeDynamics)
-        eq.process (audio, n);
+    if (eqBeforeDynamics)
+    {
+        if (l.eqOn)
+            eq.process (audio, n);
+        eqAmp.process (audio, n);
+    }
 
     for (int i = 0; i < n; ++i)
     {
-        F2 a = audio[i];
-        if (eqBeforeDynamics)
-            a = eqAmp.process (a);
+        const F2 a = audio[i];
         const F2 d = l.eqSidechain ? detector[i] : (l.gateKey ? F2::both (keyAt (i)) : a);
         const float leftDynamics = l.dynamicsStage ({ a.lane0(), d.lane0() });
         const float rightDynamics = r.dynamicsStage ({ a.lane1(), d.lane1() });
         audio[i] = F2::of (leftDynamics, rightDynamics);
     }
 
-    if (l.eqOn && eqAfterDynamics)
-        eq.process (audio, n);
+    if (eqAfterDynamics)
+    {
+        if (l.eqOn)
+            eq.process (audio, n);
+        eqAmp.process (audio, n);
+    }
+
+    for (int i = 0; i < n; ++i)
+        audio[i] = audio[i] * fader[i];
+    outAmp.process (audio, n);
 
     for (int i = 0; i < n; ++i)
     {
-        F2 a = audio[i];
-        if (eqAfterDynamics)
-            a = eqAmp.process (a);
-        a = outAmp.process (a * fader[i]) * trim[i];
+        const F2 a = audio[i] * trim[i];
         left[i] = l.leaveSample (a.lane0());
         right[i] = r.leaveSample (a.lane1());
     }

@@ -33,8 +33,9 @@ void VedudodEqPair::store (VedudodEq& left, VedudodEq& right) const noexcept
 void VedudodEqPair::process (lanes::F2* x, int count) noexcept
 {
     using namespace lanes;
-    F2 first[maxBlock];
-    F2 second[maxBlock];
+    // The doubled-rate samples in their order: the first and second of each
+    // host sample.
+    F2 doubled[2 * maxBlock];
 
     // Zero-stuffing halves the level; the factor 2 restores it.
     for (int i = 0; i < count; ++i)
@@ -43,27 +44,22 @@ void VedudodEqPair::process (lanes::F2* x, int count) noexcept
         u1 = D2::both (2.0) * select (isFinite (u1), u1, D2::both (0.0));
         D2 u2 = D2::both (0.0);
         upsampler.processPair (u1, u2);
-        first[i] = toFloat (u1);
-        second[i] = toFloat (u2);
+        doubled[2 * i] = toFloat (u1);
+        doubled[2 * i + 1] = toFloat (u2);
     }
 
     for (size_t b = 0; b < bandFilters.size(); ++b)
     {
         auto& filter = bandFilters[b];
-        auto& amp = bandAmps[b];
-        for (int i = 0; i < count; ++i)
-        {
-            const F2 ya = toFloat (filter.process (toDouble (first[i])));
-            const F2 yb = toFloat (filter.process (toDouble (second[i])));
-            first[i] = amp.process (ya);
-            second[i] = amp.process (yb);
-        }
+        for (int i = 0; i < 2 * count; ++i)
+            doubled[i] = toFloat (filter.process (toDouble (doubled[i])));
+        bandAmps[b].process (doubled, 2 * count);
     }
 
     for (int i = 0; i < count; ++i)
     {
-        D2 y = toDouble (first[i]);
-        D2 odd = toDouble (second[i]); // dropped by the decimation
+        D2 y = toDouble (doubled[2 * i]);
+        D2 odd = toDouble (doubled[2 * i + 1]); // dropped by the decimation
         downsampler.processPair (y, odd);
         x[i] = toFloat (y);
     }
