@@ -13,6 +13,9 @@ void StripPair::load (VedudodStrip& left, VedudodStrip& right) noexcept
 {
     strips[0] = &left;
     strips[1] = &right;
+    // Both strips' supplies are normally prepared and run alike, so the right
+    // one can take over the left one's hum and ripple; checked once per run.
+    supplyInStep = right.inStepWith (left);
     lineAmp.load (left.lineAmp, right.lineAmp);
     micAmp.load (left.micAmp, right.micAmp);
     eqAmp.load (left.eqAmp, right.eqAmp);
@@ -122,6 +125,6 @@ void StripPair::processRun (float* left, float* right, const float* key, int n) 
     {
         const F2 a = audio[i] * trim[i];
         left[i] = l.leaveSample (a.lane0());
-        right[i] = r.leaveSample (a.lane1());
+        right[i] = supplyInStep ? r.leaveSampleAlongside (a.lane1(), l) : r.leaveSample (a.lane1());
     }
 }

@@ -37,6 +37,7 @@ private:
     void processRun (float* left, float* right, const float* key, int n) noexcept;
 
     VedudodStrip* strips[2] {};
+    bool supplyInStep = false;
     kovpccn::OpampStagePair lineAmp, micAmp, eqAmp, outAmp;
     BiquadPair hpf, lpf;
     VedudodEqPair eq;

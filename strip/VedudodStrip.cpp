@@ -169,8 +169,19 @@ float VedudodStrip::finishSample (float a)
 
 float VedudodStrip::leaveSample (float a)
 {
-    a = colourOutput (a);
+    a = colourOutput (a, nullptr);
     return std::isfinite (a) ? a : 0.0f;
+}
+
+float VedudodStrip::leaveSampleAlongside (float a, const VedudodStrip& twin)
+{
+    a = colourOutput (a, &twin);
+    return std::isfinite (a) ? a : 0.0f;
+}
+
+bool VedudodStrip::inStepWith (const VedudodStrip& other) const
+{
+    return ripplePhase == other.ripplePhase && rippleIncrement == other.rippleIncrement && psu.mainsInStepWith (other.psu);
 }
 
 float VedudodStrip::inputStage (float a)
@@ -230,7 +241,7 @@ float VedudodStrip::applyDynamics (float a, float detector)
     return a * makeupGain;
 }
 
-float VedudodStrip::colourOutput (float a)
+float VedudodStrip::colourOutput (float a, const VedudodStrip* twin)
 {
     outputLowpass += (a - outputLowpass) * outputLowpassCoef;
     const float s = 0.003f * outputLowpass + a;
@@ -238,16 +249,18 @@ float VedudodStrip::colourOutput (float a)
     const float active = std::abs (s) > 0.0001f ? 1.0f : 0.0f;
     presence += (active - presence) * (active > presence ? 0.02f : 0.0003f);
 
-    psu.process (std::abs (s));
+    if (twin != nullptr)
+        psu.processAlongside (twin->psu, std::abs (s));
+    else
+        psu.process (std::abs (s));
 
-    const auto theta = static_cast<float> (6.283185307179586 * psu.mainsPhase);
-    const float hum = 0.03f * std::sin (3.0f * theta) + std::sin (theta) + 0.01f * std::sin (5.0f * theta);
     const float supply = 1.0f + 0.4f * (psu.rail.volts - psu.rail.nominalVolts) / psu.rail.nominalVolts;
 
     ripplePhase += rippleIncrement;
     if (ripplePhase > 6.2831855f)
         ripplePhase -= 6.2831855f;
+    ripple = twin != nullptr ? twin->ripple : std::sin (ripplePhase);
 
     const float n = nextNoise (outputNoiseState);
-    return std::sin (ripplePhase) * 6.4e-6f * presence + (hum * humLevel * presence + supply * s) + n * 3.9e-6f;
+    return ripple * 6.4e-6f * presence + (psu.hum * humLevel * presence + supply * s) + n * 3.9e-6f;
 }

@@ -47,6 +47,12 @@ public:
     float addInputNoise (float a);
     float leaveSample (float a);
 
+    // leaveSample for a strip whose supply and ripple run in step with
+    // twin's (inStepWith), after twin's leaveSample for the same sample: the
+    // sines of the hum and ripple are taken over instead of computed again.
+    float leaveSampleAlongside (float a, const VedudodStrip& twin);
+    bool inStepWith (const VedudodStrip& other) const;
+
     // The compressor and gate gains in dB as the link and the meters count
     // them: a switched-off section counts 0 whatever its member last held.
     float activeCompGainDb() const;
@@ -72,6 +78,7 @@ public:
     float inputNoiseLowpass = 0.0f;
     std::uint32_t outputNoiseState = 909091;
     float ripplePhase = 0.0f;
+    float ripple = 0.0f; // sin (ripplePhase)
     float rippleIncrement = 0.0f;
     float outputLowpass = 0.0f;
     float outputLowpassCoef = 0.0f;
@@ -89,5 +96,5 @@ private:
     void setEqBands (const VedudodParams& p);
     float inputStage (float a);
     float applyDynamics (float a, float detector);
-    float colourOutput (float a);
+    float colourOutput (float a, const VedudodStrip* twin);
 };
