@@ -101,6 +101,16 @@ inline F2 operator<(F2 a, F2 b) noexcept
     return { _mm_cmplt_ps (a.v, b.v) };
 }
 
+// minpd and maxpd: the second operand where either is not-a-number.
+inline D2 min (D2 a, D2 b) noexcept
+{
+    return { _mm_min_pd (a.v, b.v) };
+}
+inline D2 max (D2 a, D2 b) noexcept
+{
+    return { _mm_max_pd (a.v, b.v) };
+}
+
 // mask ? a : b, lane by lane.
 inline D2 select (D2 mask, D2 a, D2 b) noexcept
 {

@@ -1,6 +1,5 @@
 #include "circuit/OpampStagePair.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,75 +46,6 @@ void OpampStagePair::store (OpampStage& left, OpampStage& right) const noexcept
     };
     storeLane (left, slewPerSample.lane0(), slewState.lane0(), prevInput.lane0(), memoArgument.lane0(), memoIntegral.lane0(), dcCoef.lane0(), dcState.lane0());
     storeLane (right, slewPerSample.lane1(), slewState.lane1(), prevInput.lane1(), memoArgument.lane1(), memoIntegral.lane1(), dcCoef.lane1(), dcState.lane1());
-}
-
-void OpampStagePair::process (F2* x, int count) noexcept
-{
-    Arguments arguments;
-    while (count > 0)
-    {
-        const int run = std::min (count, maxRun);
-        const int done = followArguments (x, run, arguments);
-        shape (x, done, arguments);
-        x += done;
-        count -= done;
-        // The sample that stopped the first pass takes the scalar path.
-        if (done < run)
-        {
-            *x = processEachLane (*x);
-            ++x;
-            --count;
-        }
-    }
-}
-
-int OpampStagePair::followArguments (const F2* x, int count, Arguments& a) noexcept
-{
-    const OpampTable& t = *table;
-    const D2 low = D2::both (-t.range);
-    const D2 high = D2::both (t.range);
-    const D2 negativeSlew = -slewPerSample;
-    D2 slew = slewState;
-    D2 previous = prevInput;
-    D2 memo = memoArgument;
-
-    int i = 0;
-    for (; i < count; ++i)
-    {
-        if (maskBits (isNan (x[i])) != 0)
-            break;
-        const D2 v = toDouble (x[i]) * D2::both (OpampStage::voltsPerUnit);
-
-        // Slew limit, then the clamp to the table's range (std::clamp's order
-        // of tests, so that every lane takes the scalar's branch).
-        D2 d = v - slew;
-        d = select (d > slewPerSample, slewPerSample, select (d < negativeSlew, negativeSlew, d));
-        const D2 s = slew + d;
-        const D2 u = select (s < low, low, select (high < s, high, s));
-
-        // A large move takes the difference quotient of the integral, a small
-        // one the residual at the midpoint.
-        const D2 delta = u - previous;
-        const D2 large = abs (delta) > D2::both (1e-4);
-        const D2 argument = select (large, u, (previous + u) * D2::both (0.5));
-        const D2 position = (argument + high) / D2::both (t.step);
-        const D2 inside = (position > D2::both (0.0)) & (position < D2::both (double (kTableSize - 1)));
-        if (maskBits (inside) != 3 || (maskBits (large) & ~maskBits (previous == memo)) != 0)
-            break;
-
-        a.u[i] = u;
-        a.delta[i] = delta;
-        a.large[i] = large;
-        a.position[i] = position;
-        memo = select (large, u, memo);
-        previous = u;
-        slew = toDouble (toFloat (s));
-    }
-
-    slewState = slew;
-    prevInput = previous;
-    memoArgument = memo;
-    return i;
 }
 
 void OpampStagePair::shape (F2* x, int count, const Arguments& a) noexcept

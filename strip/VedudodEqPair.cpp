@@ -51,9 +51,8 @@ void VedudodEqPair::process (lanes::F2* x, int count) noexcept
     for (size_t b = 0; b < bandFilters.size(); ++b)
     {
         auto& filter = bandFilters[b];
-        for (int i = 0; i < 2 * count; ++i)
-            doubled[i] = toFloat (filter.process (toDouble (doubled[i])));
-        bandAmps[b].process (doubled, 2 * count);
+        bandAmps[b].process (doubled, 2 * count, [&filter] (F2 e)
+                             { return toFloat (filter.process (toDouble (e))); });
     }
 
     for (int i = 0; i < count; ++i)
