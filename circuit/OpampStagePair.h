@@ -90,6 +90,7 @@ int OpampStagePair::followArguments (lanes::F2* x, int count, Arguments& a, Pre&
     const D2 low = D2::both (-t.range);
     const D2 high = D2::both (t.range);
     const D2 negativeSlew = -slewPerSample;
+    const D2 slewBound = high + D2::both (1000.0) * slewPerSample;
     D2 slew = slewState;
     D2 previous = prevInput;
     D2 memo = memoArgument;
@@ -126,7 +127,9 @@ int OpampStagePair::followArguments (lanes::F2* x, int count, Arguments& a, Pre&
         a.position[i] = position;
         memo = select (large, u, memo);
         previous = u;
-        slew = toDouble (toFloat (s));
+        // The limiter's own state may run past the rails, a thousand slew
+        // steps at most.
+        slew = toDouble (toFloat (select (s < -slewBound, -slewBound, select (slewBound < s, slewBound, s))));
     }
 
     slewState = slew;

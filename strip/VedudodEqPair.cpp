@@ -1,5 +1,7 @@
 #include "strip/VedudodEqPair.h"
 
+#include <limits>
+
 bool VedudodEqPair::canPair (const VedudodEq& left, const VedudodEq& right) noexcept
 {
     for (size_t i = 0; i < VedudodEq::numBands; ++i)
@@ -30,6 +32,17 @@ void VedudodEqPair::store (VedudodEq& left, VedudodEq& right) const noexcept
     }
 }
 
+namespace
+{
+// VedudodEq's saturating hand-over from the interpolator to the bands.
+lanes::F2 toFiniteFloat (lanes::D2 v) noexcept
+{
+    using lanes::D2;
+    const D2 largest = D2::both (std::numeric_limits<float>::max());
+    return toFloat (select (v < -largest, -largest, select (largest < v, largest, v)));
+}
+} // namespace
+
 void VedudodEqPair::process (lanes::F2* x, int count) noexcept
 {
     using namespace lanes;
@@ -44,8 +57,8 @@ void VedudodEqPair::process (lanes::F2* x, int count) noexcept
         u1 = D2::both (2.0) * select (isFinite (u1), u1, D2::both (0.0));
         D2 u2 = D2::both (0.0);
         upsampler.processPair (u1, u2);
-        doubled[2 * i] = toFloat (u1);
-        doubled[2 * i + 1] = toFloat (u2);
+        doubled[2 * i] = toFiniteFloat (u1);
+        doubled[2 * i + 1] = toFiniteFloat (u2);
     }
 
     for (size_t b = 0; b < bandFilters.size(); ++b)

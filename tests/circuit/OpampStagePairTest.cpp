@@ -89,6 +89,10 @@ const Signal signals[] = {
       { return i % 97 == 5 ? nan : (i % 131 == 7 ? inf : 0.4f * std::sin (0.02f * float (i))); },
       [] (int i)
       { return i % 89 == 3 ? -inf : (i % 151 == 9 ? nan : 2.0f * std::sin (0.07f * float (i))); } },
+    { "absurd finite runs", [] (int i)
+      { return (i / 1500) % 3 == 1 ? 1e30f : 0.5f * std::sin (0.02f * float (i)); },
+      [] (int i)
+      { return i % 600 < 30 ? -std::numeric_limits<float>::max() : 0.2f; } },
 };
 } // namespace
 
@@ -116,7 +120,7 @@ TEST (OpampStagePair, LanesGiveExactlyTheScalarStages)
                 OpampStagePair pair;
                 std::vector<lanes::F2> run;
                 int i = 0;
-                for (int block = 0; block < 24; ++block)
+                for (int block = 0; block < 96; ++block)
                 {
                     const int n = runLengths[block % 6];
                     const bool inLanes = block % 4 != 3;

@@ -25,7 +25,8 @@ std::uint32_t bitsOf (float v)
 
 // Programme-like stereo material with a key: channels of different level and
 // pitch, a silent stretch per channel at different times (followers release,
-// filter states decay towards the silence snap) and non-finite bursts.
+// filter states decay towards the silence snap), non-finite samples and
+// finite ones near the float maximum.
 struct Material
 {
     std::vector<float> left, right, key;
@@ -48,9 +49,16 @@ struct Material
                 l = std::numeric_limits<float>::quiet_NaN();
             if (i % 7919 == 23)
                 r = -std::numeric_limits<float>::infinity();
+            // Absurd but finite samples, one channel at a time, once for
+            // longer than the amplifiers take to slew across their range.
+            if (i % 6007 == 11 || (i >= 20000 && i < 21500))
+                l = std::numeric_limits<float>::max();
+            if (i % 8011 == 13)
+                r = -0.9f * std::numeric_limits<float>::max();
             left.push_back (l);
             right.push_back (r);
-            key.push_back (i % 9001 == 5 ? std::numeric_limits<float>::infinity() : 0.4f * std::sin (6.2831855f * 90.0f * t));
+            const float k = 0.4f * std::sin (6.2831855f * 90.0f * t);
+            key.push_back (i % 9001 == 5 ? std::numeric_limits<float>::infinity() : (i % 9001 == 77 ? -std::numeric_limits<float>::max() : k));
         }
     }
 };
