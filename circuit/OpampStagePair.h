@@ -104,12 +104,11 @@ int OpampStagePair::followArguments (lanes::F2* x, int count, Arguments& a, Pre&
         const D2 v = toDouble (x[i]) * D2::both (OpampStage::voltsPerUnit);
 
         // Slew limit, then the clamp to the table's range. The slew state is
-        // always finite and v is never not-a-number here, so min and max
-        // take the scalar's branches; the clamp keeps std::clamp's order of
-        // tests.
+        // always finite and v is never not-a-number here, so neither is d or
+        // s, and min and max give exactly the scalar's tests and clamps.
         const D2 d = max (min (v - slew, slewPerSample), negativeSlew);
         const D2 s = slew + d;
-        const D2 u = select (s < low, low, select (high < s, high, s));
+        const D2 u = max (min (s, high), low);
 
         // A large move takes the difference quotient of the integral, a small
         // one the residual at the midpoint.
@@ -129,7 +128,7 @@ int OpampStagePair::followArguments (lanes::F2* x, int count, Arguments& a, Pre&
         previous = u;
         // The limiter's own state may run past the rails, a thousand slew
         // steps at most.
-        slew = toDouble (toFloat (select (s < -slewBound, -slewBound, select (slewBound < s, slewBound, s))));
+        slew = toDouble (toFloat (max (min (s, slewBound), -slewBound)));
     }
 
     slewState = slew;
