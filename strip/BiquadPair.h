@@ -22,9 +22,15 @@ struct BiquadPair
         const D2 y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
-        const D2 quiet = (x == D2::both (0.0)) & (abs (s1) + abs (s2) < D2::both (Biquad::stateFloor));
-        s1 = zeroWhere (quiet, s1);
-        s2 = zeroWhere (quiet, s2);
+        // Only a zero input can snap the states; testing for it first keeps
+        // the snap off the states' recurrence while audio runs.
+        const D2 silent = x == D2::both (0.0);
+        if (maskBits (silent) != 0)
+        {
+            const D2 quiet = silent & (abs (s1) + abs (s2) < D2::both (Biquad::stateFloor));
+            s1 = zeroWhere (quiet, s1);
+            s2 = zeroWhere (quiet, s2);
+        }
         return y;
     }
 };
