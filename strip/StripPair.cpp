@@ -9,6 +9,27 @@ bool StripPair::canPair (const VedudodStrip& l, const VedudodStrip& r) noexcept
     return l.lineSelected == r.lineSelected && l.filters.hpfOn == r.filters.hpfOn && l.filters.lpfOn == r.filters.lpfOn && l.eqOn == r.eqOn && l.eqSidechain == r.eqSidechain && l.eqPreDyn == r.eqPreDyn && l.gateKey == r.gateKey && OpampStagePair::canPair (l.lineAmp, r.lineAmp) && OpampStagePair::canPair (l.micAmp, r.micAmp) && OpampStagePair::canPair (l.eqAmp, r.eqAmp) && OpampStagePair::canPair (l.outAmp, r.outAmp) && VedudodEqPair::canPair (l.eq, r.eq);
 }
 
+// Calls visit (pair, stage) for every stage that runs in lanes, where
+// stage (strip) is that strip's own copy.
+template <typename Visit>
+void StripPair::forEachLaneStage (Visit&& visit)
+{
+    visit (
+        lineAmp, [](VedudodStrip & s) -> auto& { return s.lineAmp; });
+    visit (
+        micAmp, [](VedudodStrip & s) -> auto& { return s.micAmp; });
+    visit (
+        eqAmp, [](VedudodStrip & s) -> auto& { return s.eqAmp; });
+    visit (
+        outAmp, [](VedudodStrip & s) -> auto& { return s.outAmp; });
+    visit (
+        hpf, [](VedudodStrip & s) -> auto& { return s.filters.hpf; });
+    visit (
+        lpf, [](VedudodStrip & s) -> auto& { return s.filters.lpf; });
+    visit (
+        eq, [](VedudodStrip & s) -> auto& { return s.eq; });
+}
+
 void StripPair::load (VedudodStrip& left, VedudodStrip& right) noexcept
 {
     strips[0] = &left;
@@ -16,26 +37,14 @@ void StripPair::load (VedudodStrip& left, VedudodStrip& right) noexcept
     // Both strips' supplies are normally prepared and run alike, so the right
     // one can take over the left one's hum and ripple; checked once per run.
     supplyInStep = right.inStepWith (left);
-    lineAmp.load (left.lineAmp, right.lineAmp);
-    micAmp.load (left.micAmp, right.micAmp);
-    eqAmp.load (left.eqAmp, right.eqAmp);
-    outAmp.load (left.outAmp, right.outAmp);
-    hpf.load (left.filters.hpf, right.filters.hpf);
-    lpf.load (left.filters.lpf, right.filters.lpf);
-    eq.load (left.eq, right.eq);
+    forEachLaneStage ([&left, &right] (auto& pair, auto stage)
+                      { pair.load (stage (left), stage (right)); });
 }
 
 void StripPair::store() noexcept
 {
-    auto& left = *strips[0];
-    auto& right = *strips[1];
-    lineAmp.store (left.lineAmp, right.lineAmp);
-    micAmp.store (left.micAmp, right.micAmp);
-    eqAmp.store (left.eqAmp, right.eqAmp);
-    outAmp.store (left.outAmp, right.outAmp);
-    hpf.store (left.filters.hpf, right.filters.hpf);
-    lpf.store (left.filters.lpf, right.filters.lpf);
-    eq.store (left.eq, right.eq);
+    forEachLaneStage ([this] (auto& pair, auto stage)
+                      { pair.store (stage (*strips[0]), stage (*strips[1])); });
 }
 
 void StripPair::process (float* left, float* right, const float* key, int n) noexcept

@@ -35,6 +35,8 @@ public:
 private:
     static constexpr int maxRun = VedudodEqPair::maxBlock;
     void processRun (float* left, float* right, const float* key, int n) noexcept;
+    template <typename Visit>
+    void forEachLaneStage (Visit&& visit);
 
     VedudodStrip* strips[2] {};
     bool supplyInStep = false;
