@@ -19,7 +19,6 @@ struct D2
     static D2 of (double a, double b) noexcept { return { _mm_setr_pd (a, b) }; }
     static D2 both (double a) noexcept { return { _mm_set1_pd (a) }; }
     static D2 load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
-    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
 
     double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
     double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
