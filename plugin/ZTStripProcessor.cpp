@@ -1,5 +1,7 @@
 #include "plugin/ZTStripProcessor.h"
 
+#include "editor/ZTEditor.h"
+
 #include "plugin/ParameterLayout.h"
 #include "plugin/ReadVedudodParams.h"
 #include "plugin/StateDocument.h"
@@ -151,12 +153,12 @@ void ZTStripProcessor::publishMeters()
 
 juce::AudioProcessorEditor* ZTStripProcessor::createEditor()
 {
-    return nullptr;
+    return new ZTEditor (*this);
 }
 
 bool ZTStripProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 void ZTStripProcessor::getStateInformation (juce::MemoryBlock& destData)
