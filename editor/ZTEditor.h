@@ -6,6 +6,7 @@
 #include "editor/KnobGroup.h"
 #include "editor/LampMeter.h"
 #include "editor/LedBargraph.h"
+#include "editor/PanelBackground.h"
 #include "editor/VellumLookAndFeel.h"
 #include "editor/ZtButton.h"
 #include "editor/ZtFader.h"
@@ -68,7 +69,9 @@ public:
     void applyUserScale (float s);
 
     void showContextMenu (juce::Point<int> screenPosition);
+    juce::PopupMenu buildContextMenu();
     void showSavePresetDialog();
+    juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
 
     void placeInDragBox (kovzt::DragBox& box, const juce::String& layoutId, juce::Rectangle<int> defaultBounds);
 
@@ -134,6 +137,7 @@ private:
     kovzt::ZtButton* gateModeButton = nullptr;
     kovzt::ZtButton* linkModeButton = nullptr;
     juce::Image backgroundTexture;
+    kovzt::BackgroundCache backgroundCache;
     kovzt::ZtFader fader;
     kovzt::FaderScale faderScale;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> faderAttachment;

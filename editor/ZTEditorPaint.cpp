@@ -2,5 +2,10 @@
 
 void ZTEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1c1e21));
+    if (backgroundTexture.getWidth() != kovzt::textureWidth || backgroundTexture.getHeight() != kovzt::textureHeight)
+        backgroundTexture = kovzt::makeBackgroundTexture();
+
+    // Panels, screws, labels and logo change only with the window size; a
+    // meter's repaint then costs one clipped image copy.
+    backgroundCache.draw (g, getWidth(), getHeight(), backgroundTexture, kovzt::tintedLogo());
 }

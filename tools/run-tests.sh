@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's unit, host and
-# end-to-end tests, the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a bounded libFuzzer run on the host state, and
-# the Windows cross-build's tests under Wine.
+# end-to-end tests, a 60-second soak of one instance, the unit tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, bounded libFuzzer
+# runs on the host state and on preset files, and the Windows cross-build's
+# tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -16,6 +17,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZT_COPY_TO_USER_VST3=OFF > /dev
 cmake --build build -j"$jobs"
 xvfb-run -a ctest --test-dir build --output-on-failure -j"$jobs"
 
+phase "Soak: one instance through the built bundle for 60 s of audio"
+soak_home=$(mktemp -d)
+HOME="$soak_home" XDG_CONFIG_HOME="$soak_home/.config" XDG_DATA_HOME="$soak_home/.local/share" \
+    build/tools/ztsoak/ztsoak --plugin "build/plugin/ZTStrip_artefacts/Release/VST3/KOV Audio Tessary Vedudod.vst3" \
+    --seconds 60 --settle 20
+rm -rf "$soak_home"
+
 phase "Sanitizer build (ASan + UBSan) and unit tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE=ON -DZT_BUILD_BENCH=OFF > /dev/null
 cmake --build build-sanitize -j"$jobs"
@@ -26,10 +34,15 @@ LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan.supp" \
 phase "Fuzzing the host state reader"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZT_FUZZ=ON -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF > /dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_state
+cmake --build build-fuzz -j"$jobs" --target fuzz_state fuzz_preset
 rm -rf build-fuzz/corpus && cp -r tests/fuzz/seeds build-fuzz/corpus
 ./build-fuzz/tests/fuzz/fuzz_state -artifact_prefix=build-fuzz/ -max_total_time=60 -runs=200000 -timeout=10 -rss_limit_mb=4096 \
     -dict=tests/fuzz/state.dict build-fuzz/corpus
+
+phase "Fuzzing preset and startup-default files"
+rm -rf build-fuzz/preset-corpus && cp -r tests/fuzz/preset-seeds build-fuzz/preset-corpus
+./build-fuzz/tests/fuzz/fuzz_preset -artifact_prefix=build-fuzz/ -max_total_time=30 -timeout=10 -rss_limit_mb=4096 \
+    -dict=tests/fuzz/preset.dict build-fuzz/preset-corpus
 
 phase "Windows cross-build, tested under Wine"
 bash tools/build-windows.sh test
@@ -37,4 +50,4 @@ bash tools/build-windows.sh test
 # Every phase above stops the script on a failure, so reaching here means all passed.
 count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 echo "== All tests passed in $(( $(date +%s) - start )) s"
-echo "summary: $(( $(count build) + $(count build-sanitize) + $(count build-win) + 1 )) passed, 0 failed"
+echo "summary: $(( $(count build) + $(count build-sanitize) + $(count build-win) + 3 )) passed, 0 failed"

@@ -72,7 +72,11 @@ EditorWindow::~EditorWindow()
 {
     if (editor != nullptr)
     {
+        // The framework's embedding window posts callbacks that hold a plain
+        // pointer to itself (after a host resize, for one): they must run
+        // before it is deleted.
         editor->removeFromDesktop();
+        runFor (50);
         editor.reset();
         runFor (50);
     }
@@ -204,16 +208,33 @@ unsigned long EditorWindow::findTopLevelWindow (const juce::String& name)
     if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
         for (unsigned int i = 0; i < count && found == 0; ++i)
         {
-            char* windowName = nullptr;
-            if (XFetchName (d, children[i], &windowName) != 0 && windowName != nullptr)
+            // The framework writes the name as UTF8_STRING, which XFetchName does not return.
+            XTextProperty windowName {};
+            if (XGetWMName (d, children[i], &windowName) != 0 && windowName.value != nullptr)
             {
-                if (name == windowName)
+                if (name == juce::String::fromUTF8 (reinterpret_cast<const char*> (windowName.value), (int) windowName.nitems))
                     found = children[i];
-                XFree (windowName);
+                XFree (windowName.value);
             }
         }
     if (children != nullptr)
         XFree (children);
     return found;
+}
+void RealWindowTest::SetUp()
+{
+    if (! EditorWindow::displayAvailable())
+    {
+        if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display although one is required";
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+}
+
+void RealWindowTest::TearDown()
+{
+    RecordProperty ("xErrorsSoFar", EditorWindow::xErrorCount());
 }
 } // namespace zthosttest

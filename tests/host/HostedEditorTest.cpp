@@ -66,27 +66,7 @@ void expectStripCapture (const EditorWindow& window, float scale, const juce::St
     }
 }
 
-class HostedEditor : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! EditorWindow::displayAvailable())
-        {
-            if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)
-                FAIL() << "no display although one is required";
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        }
-        plugin = zthosttest::loadPlugin();
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    // Without a window manager the server answers some of the framework's
-    // property queries with errors; they are counted, not fatal.
-    void TearDown() override { RecordProperty ("xErrorsSoFar", EditorWindow::xErrorCount()); }
-
-    std::unique_ptr<zthost::HostedPlugin> plugin;
-};
+using HostedEditor = zthosttest::RealWindowTest;
 
 TEST_F (HostedEditor, OpensAtItsBaseSizeShowingTheStrip)
 {
