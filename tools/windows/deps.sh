@@ -79,27 +79,35 @@ build_gtest() {
 }
 
 build_musl_maths() {
-    [ -f "$prefix/lib/libmuslm.a" ] && return
-    local src build="$root/build-musl" f
+    # The maths routines the signal code calls (sqrt, fminf and fmaxf aside),
+    # with musl's helpers for them. Besides being slow, MinGW's double sin, cos
+    # and sincos run on the x87 unit, whose precision differs between the main
+    # thread and the others: tables built on threads would differ from tables
+    # built on the main thread.
+    local files=(sinf cosf tanhf expm1f expf exp powf pow logf log log10f sin cos sincos sincosf tan cosh expm1
+                 __sindf __cosdf __rem_pio2f __rem_pio2_large __sin __cos __tan __rem_pio2 __expo2
+                 exp2f_data exp_data powf_data pow_data logf_data log_data
+                 __math_oflowf __math_uflowf __math_xflowf __math_invalidf __math_divzerof
+                 __math_oflow __math_uflow __math_xflow __math_invalid __math_divzero)
+    [ -f "$prefix/lib/libmuslm.a" ] && [ "$(cat "$prefix/lib/libmuslm.list" 2>/dev/null)" = "${files[*]}" ] && return
+    local src build="$root/build-musl" f pids=()
     src=$(source_dir musl)
     rm -rf "$build" && mkdir -p "$build/obj" "$build/shim"
     # musl's headers expect its own libc around them; two shims stand in.
     printf '#pragma once\n#define hidden\n' > "$build/shim/features.h"
     printf '#pragma once\n#define __LITTLE_ENDIAN 1234\n#define __BIG_ENDIAN 4321\n#define __BYTE_ORDER __LITTLE_ENDIAN\n' \
         > "$build/shim/endian.h"
-    local files=(sinf cosf tanhf expm1f expf exp powf pow logf log log10f
-                 __sindf __cosdf __rem_pio2f __rem_pio2_large
-                 exp2f_data exp_data powf_data pow_data logf_data log_data
-                 __math_oflowf __math_uflowf __math_xflowf __math_invalidf __math_divzerof
-                 __math_oflow __math_uflow __math_xflow __math_invalid __math_divzero)
     for f in "${files[@]}"; do
         $host-gcc-posix -O2 -std=c99 -ffreestanding -fexcess-precision=standard -frounding-math \
             -D_XOPEN_SOURCE=700 -D__CRT__NO_INLINE -include "$build/shim/features.h" -I "$build/shim" \
             -iquote "$src/src/internal" -iquote "$src/arch/generic" \
             -c "$src/src/math/$f.c" -o "$build/obj/$f.o" &
+        pids+=($!)
     done
-    wait
+    for f in "${pids[@]}"; do wait "$f"; done
+    rm -f "$prefix/lib/libmuslm.a"
     $host-ar rcs "$prefix/lib/libmuslm.a" "$build"/obj/*.o
+    echo "${files[*]}" > "$prefix/lib/libmuslm.list"
 }
 
 fetch_sources

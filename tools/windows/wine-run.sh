@@ -9,13 +9,15 @@ export WINEPREFIX WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 program=$1
 shift
+# Wine shows the root folder as drive Z:.
+windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 args=()
 for a in "$@"; do
-    if [[ $a == /* && -e $a ]]; then args+=("$(winepath -w "$a")"); else args+=("$a"); fi
+    if [[ $a == /* && -e $a ]]; then args+=("$(windows_path "$a")"); else args+=("$a"); fi
 done
 # Paths the tests receive through the environment, as Windows paths too.
 while IFS='=' read -r name value; do
-    if [[ $value == /* && -e $value ]]; then export "$name=$(winepath -w "$value")"; fi
+    if [[ $value == /* && -e $value ]]; then export "$name=$(windows_path "$value")"; fi
 done < <(env | grep '^ZT_')
 # Wine's own background programs inherit the program's output handles and
 # outlive it, so the output goes through files: a pipe would stay open.
