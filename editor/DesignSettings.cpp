@@ -1,4 +1,5 @@
 #include "editor/DesignSettings.h"
+#include "plugin/StateDocument.h"
 
 #include <limits>
 
@@ -41,6 +42,41 @@ int readLeadingInt (const juce::String& token)
     return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(),
                                (long long) std::numeric_limits<int>::max(),
                                value);
+}
+// The framework reads a properties file as its binary form when it starts with
+// one of two tags and as XML otherwise; both readers run over malformed UTF-8
+// past the end of their strings, and the XML one never returns on some texts.
+// A file they cannot take safely counts as missing.
+bool isSafePropertiesFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return true;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto tag = size >= 4 ? juce::String::fromUTF8 (data, 4) : juce::String();
+
+    // After the tag and the entry count: key and value strings, each ending in a 0 byte.
+    if (tag == "PROP")
+        return size < 8 || ztstate::isWellFormedUtf8 (data + 8, size - 8);
+
+    if (tag == "CPRP")
+    {
+        juce::MemoryInputStream compressed (data + 4, size - 4, false);
+        juce::GZIPDecompressorInputStream unzipped (compressed);
+        juce::MemoryOutputStream entries;
+        entries.writeFromInputStream (unzipped, -1);
+        return entries.getDataSize() < 4 || ztstate::isWellFormedUtf8 (static_cast<const char*> (entries.getData()) + 4, entries.getDataSize() - 4);
+    }
+
+    return ztstate::isSafeXmlText (data, size);
+}
+
+std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file,
+                                                          const juce::PropertiesFile::Options& options)
+{
+    return std::make_unique<juce::PropertiesFile> (isSafePropertiesFile (file) ? file : juce::File(), options);
 }
 } // namespace
 
@@ -116,9 +152,9 @@ juce::PropertiesFile& DesignSettings::userSettings()
     {
         auto o = options;
         o.commonToAllUsers = true;
-        allUsersSettings = std::make_unique<juce::PropertiesFile> (locations.allUsers, o);
+        allUsersSettings = openPropertiesFile (locations.allUsers, o);
         o.commonToAllUsers = false;
-        perUserSettings = std::make_unique<juce::PropertiesFile> (locations.perUser, o);
+        perUserSettings = openPropertiesFile (locations.perUser, o);
         perUserSettings->setFallbackPropertySet (allUsersSettings.get());
     }
 

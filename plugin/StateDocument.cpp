@@ -4,12 +4,9 @@
 
 namespace ztstate
 {
-namespace
+bool isWellFormedUtf8 (const void* data, size_t n)
 {
-// Strict UTF-8: no stray continuation bytes, no truncated sequences, no
-// overlong forms, surrogates or code points above U+10FFFF.
-bool isWellFormedUtf8 (const unsigned char* s, size_t n)
-{
+    const auto* s = static_cast<const unsigned char*> (data);
     size_t i = 0;
     while (i < n)
     {
@@ -50,6 +47,8 @@ bool isWellFormedUtf8 (const unsigned char* s, size_t n)
     return true;
 }
 
+namespace
+{
 bool hasInstructionAfterDeclaration (const juce::String& text)
 {
     auto body = text.trimStart();
@@ -57,24 +56,30 @@ bool hasInstructionAfterDeclaration (const juce::String& text)
         body = body.fromFirstOccurrenceOf ("?>", false, false);
     return body.contains ("<?");
 }
+
+size_t textLength (const char* utf8, size_t numBytes)
+{
+    if (const void* end = std::memchr (utf8, 0, numBytes))
+        return static_cast<size_t> (static_cast<const char*> (end) - utf8);
+    return numBytes;
+}
 } // namespace
+
+bool isSafeXmlText (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr)
+        return false;
+
+    numBytes = textLength (utf8, numBytes);
+    return isWellFormedUtf8 (utf8, numBytes) && ! hasInstructionAfterDeclaration (juce::String::fromUTF8 (utf8, static_cast<int> (numBytes)));
+}
 
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes)
 {
-    if (utf8 == nullptr)
+    if (! isSafeXmlText (utf8, numBytes))
         return nullptr;
 
-    if (const void* end = std::memchr (utf8, 0, numBytes))
-        numBytes = static_cast<size_t> (static_cast<const char*> (end) - utf8);
-
-    if (! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (utf8), numBytes))
-        return nullptr;
-
-    const auto text = juce::String::fromUTF8 (utf8, static_cast<int> (numBytes));
-    if (hasInstructionAfterDeclaration (text))
-        return nullptr;
-
-    return juce::parseXML (text);
+    return juce::parseXML (juce::String::fromUTF8 (utf8, static_cast<int> (textLength (utf8, numBytes))));
 }
 
 std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)

@@ -26,7 +26,7 @@ phase "Fuzzing the host state reader"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZT_FUZZ=ON -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF > /dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_state
-rm -rf build-fuzz/corpus && cp -r tests/fuzz/seeds build-fuzz/corpus
+rm -rf build-fuzz/corpus && cp -r tests/fuzz/seeds/state build-fuzz/corpus
 ./build-fuzz/tests/fuzz/fuzz_state -artifact_prefix=build-fuzz/ -max_total_time=60 -runs=200000 -timeout=10 -rss_limit_mb=4096 \
     -dict=tests/fuzz/state.dict build-fuzz/corpus
 
