@@ -8,18 +8,22 @@ target_compile_options(zt_warnings INTERFACE
 
 # Sanitizer builds: -DZT_SANITIZE=ON adds AddressSanitizer and
 # UndefinedBehaviorSanitizer to every target configured after this point.
-# -DZT_FUZZ=ON (clang only) implies it and also instruments everything for
-# libFuzzer, so one build runs both the unit tests and the fuzz targets; only
-# the fuzz targets link the fuzzing engine.
+# -DZT_FUZZ=ON (clang only) implies it and also instruments the plug-in's code
+# (with the framework it compiles in) for libFuzzer, so one build runs both the
+# unit tests and the fuzz targets; only the fuzz targets link the fuzzing engine.
 option(ZT_SANITIZE "Build with ASan and UBSan" OFF)
 option(ZT_FUZZ "Build the libFuzzer targets (clang only; implies ZT_SANITIZE)" OFF)
 if(ZT_SANITIZE OR ZT_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
-if(ZT_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
+function(zt_instrument_for_fuzzing)
+    if(ZT_FUZZ)
+        foreach(target IN LISTS ARGN)
+            target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+        endforeach()
+    endif()
+endfunction()
 
 # -DZT_TSAN=ON builds everything with ThreadSanitizer (not with the above).
 option(ZT_TSAN "Build with ThreadSanitizer" OFF)

@@ -1,0 +1,120 @@
+#include "plugin/ZTStripProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// How long the threads run together: short by default, longer when the
+// thread-sanitizer run asks for it.
+double stressSeconds()
+{
+    if (const char* s = std::getenv ("ZT_STRESS_SECONDS"))
+        return std::max (0.1, std::atof (s));
+    return 1.0;
+}
+
+// Keeps the message thread busy with whatever the framework posts (the
+// parameter state's timer, the editor's meter timer) until the deadline.
+void runMessageLoopFor (double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+struct Counters
+{
+    std::atomic<bool> stop { false };
+    std::atomic<bool> nonFinite { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> restores { 0 };
+};
+
+// The audio thread: stereo blocks of a tone, as a host's callback would send.
+void audioThread (ZTStripProcessor& processor, Counters& c)
+{
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    while (! c.stop)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto s = (float) (0.5 * std::sin (phase));
+            phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0;
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, -s);
+        }
+
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    c.nonFinite = true;
+
+        ++c.blocks;
+    }
+}
+
+// A host thread: automation gestures on random parameters, then the state
+// saved and restored, over and over.
+void hostThread (ZTStripProcessor& processor, Counters& c)
+{
+    juce::Random random (12);
+    const auto& parameters = processor.getParameters();
+
+    while (! c.stop)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            auto* p = parameters[random.nextInt (parameters.size())];
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (random.nextFloat());
+            p->endChangeGesture();
+        }
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ++c.restores;
+    }
+}
+
+TEST (ThreadStress, AudioHostAndMessageThreadsOnOneInstance)
+{
+    ZTStripProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    Counters counters;
+    std::thread audio (audioThread, std::ref (processor), std::ref (counters));
+    std::thread host (hostThread, std::ref (processor), std::ref (counters));
+
+    runMessageLoopFor (stressSeconds());
+
+    counters.stop = true;
+    audio.join();
+    host.join();
+
+    std::cout << counters.blocks << " blocks, " << counters.restores << " state round trips\n";
+    EXPECT_FALSE (counters.nonFinite);
+    EXPECT_GT (counters.blocks.load(), 0);
+    EXPECT_GT (counters.restores.load(), 0);
+}
+} // namespace
