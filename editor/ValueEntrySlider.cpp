@@ -164,7 +164,8 @@ void ValueEntrySlider::mouseDoubleClick (const juce::MouseEvent&)
 
     entryField = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
     auto& field = *entryField;
-    field.setText (juce::String (getValue(), 2), false);
+    field.setText (textFromValueFunction != nullptr ? getTextFromValue (getValue()) : juce::String (getValue(), 2),
+                   false);
     field.setJustification (juce::Justification::centred);
     field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0f1216));
     field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
@@ -220,8 +221,13 @@ void ValueEntrySlider::finishEntry (bool commit)
     auto field = std::move (entryField);
     field.reset();
 
-    if (commit && text.isNotEmpty())
+    if (! commit || text.isEmpty())
+        return;
+
+    if (readEntry == nullptr)
         setValue (parseTypedValue (text), juce::sendNotificationSync);
+    else if (const auto value = readEntry (text))
+        setValue (*value, juce::sendNotificationSync);
 }
 
 void ValueEntrySlider::cancelEntry()

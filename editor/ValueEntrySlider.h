@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kovzt
 {
@@ -47,6 +49,12 @@ public:
     bool flipY = false;
     bool altClickDefault = false;
     double defaultValue = 0.0;
+
+    // A knob that shows its value in other units than its parameter's reads a
+    // typed entry back in those units; nothing leaves the value as it was.
+    // Unset, parseTypedValue reads the text. With a text-from-value function,
+    // the field opens on the text the knob shows.
+    std::function<std::optional<double> (const juce::String&)> readEntry;
 
 private:
     juce::MouseEvent mirrored (const juce::MouseEvent&) const;

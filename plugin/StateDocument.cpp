@@ -1,5 +1,6 @@
 #include "plugin/StateDocument.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace ztstate
@@ -88,6 +89,23 @@ std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return nullptr;
     return parseStateXml (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+
+juce::ValueTree readParameterDocument (const juce::File& file)
+{
+    const auto xml = parseStateFile (file);
+    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+        // Read as the parameter state reads it: as a float.
+        if (child.hasProperty ("value") && ! std::isfinite (static_cast<float> (child.getProperty ("value"))))
+            tree.removeChild (i, nullptr);
+    }
+    return tree;
 }
 
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)

@@ -25,6 +25,11 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numByt
 // The whole of a file, as parseStateXml reads it; null when unreadable.
 std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file);
 
+// A startup-default or preset file as a parameter tree. Invalid when the file
+// cannot be read or parsed or its root is not "PARAMS"; a "PARAM" child whose
+// value is not a finite number is left out, so that parameter keeps its value.
+juce::ValueTree readParameterDocument (const juce::File& file);
+
 // The host state block: "VC2!", a little-endian length, that many bytes of
 // XML text (only the bytes present are read) and a terminating 0. Returns
 // null for anything else.

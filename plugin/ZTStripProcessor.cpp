@@ -1,5 +1,7 @@
 #include "plugin/ZTStripProcessor.h"
 
+#include "editor/ZTEditor.h"
+
 #include "plugin/ParameterLayout.h"
 #include "plugin/ReadVedudodParams.h"
 #include "plugin/StateDocument.h"
@@ -38,8 +40,8 @@ ZTStripProcessor::ZTStripProcessor()
 
     const auto startupDefault = getStartupDefaultFile();
     if (startupDefault.existsAsFile())
-        if (auto xml = ztstate::parseStateFile (startupDefault))
-            replaceParameterTree (juce::ValueTree::fromXml (*xml));
+        if (auto tree = ztstate::readParameterDocument (startupDefault); tree.isValid())
+            replaceParameterTree (tree);
 }
 
 ZTStripProcessor::~ZTStripProcessor() = default;
@@ -143,12 +145,12 @@ void ZTStripProcessor::publishMeters()
 
 juce::AudioProcessorEditor* ZTStripProcessor::createEditor()
 {
-    return nullptr;
+    return new ZTEditor (*this);
 }
 
 bool ZTStripProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 void ZTStripProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(juce-modules-source cmake g++ make pkg-config libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core ccache)
+          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core libx11-dev xdotool ccache)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #include "WidgetTestSupport.h"
 
+#include "BareXServer.h"
+
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace juce
 {
@@ -14,39 +15,9 @@ namespace widgettest
 {
 namespace
 {
-// A bare X server (xvfb-run, no window manager) has not yet interned the
-// window-manager protocol atoms that the framework only looks up, and it then
-// sets a property named by atom 0, which the server rejects fatally. Interning
-// them before the framework starts (a static initialiser) makes them exist.
-// The connection stays open: a bare server forgets its atoms when its last
-// client leaves.
-struct WindowManagerAtoms
-{
-    WindowManagerAtoms()
-    {
-        if (! haveDisplay())
-            return;
-
-        void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr)
-            return;
-
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-        auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-
-        if (openDisplay == nullptr || internAtom == nullptr)
-            return;
-
-        if (void* display = openDisplay (nullptr))
-            for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                      "WM_CHANGE_STATE", "WM_STATE" })
-                internAtom (display, name, 0);
-    }
-};
-
-const WindowManagerAtoms windowManagerAtoms;
+// A bare X server (xvfb-run) needs its window-manager atoms before the
+// framework starts: a static initialiser prepares it.
+const bool bareXServerPrepared = (ztx::prepareBareXServer(), true);
 } // namespace
 
 juce::Image render (juce::Component& c, float scale)

@@ -264,7 +264,9 @@ TEST_F (StartupDefaultFile, UnusableFilesLeaveTheDefaults)
     const auto file = getStartupDefaultFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
-    for (const char* text : { "not xml at all", "<PARAMS><?pi x?><PARAM id=\"compThr\" value=\"2\"/></PARAMS>" })
+    for (const char* text : { "not xml at all", "<PARAMS><?pi x?><PARAM id=\"compThr\" value=\"2\"/></PARAMS>",
+                              "<STATE><PARAM id=\"compThr\" value=\"2\"/></STATE>", "<PARAMS><PARAM id=\"compThr\" value=\"nan\"/></PARAMS>",
+                              "<PARAMS><PARAM id=\"compThr\" value=\"inf\"/></PARAMS>", "<PARAMS><PARAM id=\"compThr\" value=\"1e40\"/></PARAMS>" })
     {
         ASSERT_TRUE (file.replaceWithText (text));
         ZTStripProcessor p;

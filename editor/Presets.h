@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+class ZTStripProcessor;
+
+// User presets, the built-in presets and the startup default: the documents
+// behind the editor's preset menu. Message thread only.
+namespace ztpresets
+{
+struct FactoryPreset
+{
+    const char* name;
+    std::initializer_list<std::pair<const char*, float>> values; // parameter ID, value in parameter units
+};
+
+inline constexpr int numFactoryPresets = 5;
+
+// The built-in presets in menu order.
+const std::array<FactoryPreset, numFactoryPresets>& factoryPresets();
+
+// Where user presets live; created (with its parents) on every call.
+juce::File getPresetFolder();
+
+inline constexpr const char* presetExtension = ".ztpreset";
+
+// The user presets in the preset folder (not its subfolders), sorted by name.
+juce::Array<juce::File> findUserPresets();
+
+// The menu text of a preset file: its name without the extension.
+juce::String presetName (const juce::File& file);
+
+// The file a typed name saves to: trimmed and made a legal file name that
+// cannot leave the preset folder. None when nothing usable is left.
+std::optional<juce::File> presetFileForName (const juce::String& typedName);
+
+// Writes the current parameter state as an XML text document; false when the
+// file could not be written.
+bool writeStateDocument (ZTStripProcessor& processor, const juce::File& file);
+
+// Makes the parameters the file names take its values; the others keep theirs.
+// A file that is not a usable parameter document changes nothing.
+bool loadPresetFile (ZTStripProcessor& processor, const juce::File& file);
+
+// Every user parameter to its default, then the preset's own values; each
+// parameter is set at most once. The meter parameters are not touched.
+void applyFactoryPreset (ZTStripProcessor& processor, const FactoryPreset& preset);
+
+// The current parameter state becomes the startup default of new instances.
+bool saveStartupDefault (ZTStripProcessor& processor);
+void clearStartupDefault();
+bool hasStartupDefault();
+} // namespace ztpresets

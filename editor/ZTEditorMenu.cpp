@@ -1,0 +1,73 @@
+#include "editor/ContextMenu.h"
+#include "editor/Presets.h"
+#include "editor/ZTEditor.h"
+
+juce::PopupMenu ZTEditor::buildContextMenu()
+{
+    // The framework posts a chosen item's action to the message queue, so it
+    // can arrive after this editor has been closed or deleted.
+    const auto guarded = [self = juce::Component::SafePointer<ZTEditor> (this)] (auto action)
+    {
+        return [self, action] (auto&&... args)
+        {
+            if (auto* editor = self.getComponent(); editor != nullptr && ! editor->closing)
+                action (*editor, args...);
+        };
+    };
+
+    ztmenu::Actions actions;
+    actions.savePreset = guarded ([] (ZTEditor& e)
+                                  { e.showSavePresetDialog(); });
+    actions.saveStartupDefault = guarded ([] (ZTEditor& e)
+                                          {
+                                              ztpresets::saveStartupDefault (e.processor);
+                                              saveDefaultScale (e.processor.guiScale.load()); });
+    actions.clearStartupDefault = guarded ([] (ZTEditor&)
+                                           { ztpresets::clearStartupDefault(); });
+    actions.applyFactoryPreset = guarded ([] (ZTEditor& e, const ztpresets::FactoryPreset& preset)
+                                          { ztpresets::applyFactoryPreset (e.processor, preset); });
+    actions.loadPreset = guarded ([] (ZTEditor& e, const juce::File& file)
+                                  { ztpresets::loadPresetFile (e.processor, file); });
+    actions.chooseSize = guarded ([] (ZTEditor& e, float scale)
+                                  { e.applyUserScale (scale); });
+    actions.openManual = guarded ([] (ZTEditor&)
+                                  { juce::URL (ztmenu::manualAddress).launchInDefaultBrowser(); });
+
+    return ztmenu::build (processor.guiScale.load(), actions);
+}
+
+void ZTEditor::showContextMenu (juce::Point<int> screenPosition)
+{
+    buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }));
+}
+
+void ZTEditor::showSavePresetDialog()
+{
+    presetDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Preset name:", juce::MessageBoxIconType::NoIcon, this);
+    presetDialog->addTextEditor ("name", "My Preset", {}, false);
+    presetDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    presetDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // A dialog replaced by a newer one still answers later (with 0); only the
+    // dialog held now may write a file or close.
+    const juce::Component::SafePointer<juce::AlertWindow> answered (presetDialog.get());
+    const juce::Component::SafePointer<ZTEditor> self (this);
+    presetDialog->enterModalState (true, juce::ModalCallbackFunction::create ([self, answered] (int result)
+                                                                              {
+                                                                                  auto* editor = self.getComponent();
+                                                                                  if (editor == nullptr || editor->closing || answered == nullptr || editor->presetDialog.get() != answered.getComponent())
+                                                                                      return;
+
+                                                                                  if (result == 1)
+                                                                                      if (const auto file = ztpresets::presetFileForName (answered->getTextEditorContents ("name")))
+                                                                                          ztpresets::writeStateDocument (editor->processor, *file);
+                                                                                  editor->presetDialog.reset(); }),
+                                   false);
+
+    // Typing replaces the suggested name at once.
+    if (auto* field = presetDialog->getTextEditor ("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
+}

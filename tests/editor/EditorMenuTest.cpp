@@ -1,0 +1,235 @@
+#include "WidgetTestSupport.h"
+#include "editor/Presets.h"
+#include "editor/ZTEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+float raw (ZTStripProcessor& p, const char* id)
+{
+    return p.valueTreeState.getRawParameterValue (id)->load();
+}
+
+const juce::PopupMenu::Item* find (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+
+std::function<void()> actionOf (const juce::PopupMenu& menu, const juce::String& text)
+{
+    const auto* item = find (menu, text);
+    return item != nullptr ? item->action : nullptr;
+}
+
+double storedDefaultScale()
+{
+    getSettingsFile().reload();
+    return getSettingsFile().getDoubleValue ("defaultScale", -1.0);
+}
+
+// Stands in for the browser: the framework opens addresses through
+// "xdg-open" found on the PATH, so a script of that name first on the PATH
+// records the address instead.
+class FakeBrowser
+{
+public:
+    FakeBrowser()
+    {
+        bin.createDirectory();
+        const auto script = bin.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + log.getFullPathName() + "'\n", false, false, "\n");
+        script.setExecutePermission (true);
+        oldPath = std::getenv ("PATH");
+        setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+
+    ~FakeBrowser()
+    {
+        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        bin.deleteRecursively();
+        log.deleteFile();
+    }
+
+    // What was opened, waiting a little for the launched process.
+    juce::String opened() const
+    {
+        for (int i = 0; i < 100 && ! log.existsAsFile(); ++i)
+            juce::Thread::sleep (20);
+        juce::Thread::sleep (20);
+        return log.loadFileAsString().trim();
+    }
+
+private:
+    juce::File bin { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zt-fake-browser") };
+    juce::File log { bin.getSiblingFile ("zt-fake-browser.log") };
+    juce::String oldPath;
+};
+
+class EditorMenu : public ::testing::Test
+{
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+    static void clean() { ztpresets::getPresetFolder().getParentDirectory().deleteRecursively(); }
+};
+
+using EditorWindow = EditorMenu;
+
+juce::MouseEvent rightClickAt (ZTEditor& editor, juce::Point<float> units)
+{
+    const auto p = units * ((float) editor.getWidth() / 470.0f);
+    const auto mods = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &editor, &editor, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false };
+}
+} // namespace
+
+TEST_F (EditorMenu, ItemsActOnTheEditorAndItsProcessor)
+{
+    ZTStripProcessor processor;
+    auto editor = std::make_unique<ZTEditor> (processor);
+    const auto menu = editor->buildContextMenu();
+
+    actionOf (menu, "150 %")();
+    EXPECT_TRUE (processor.guiScaleUserSet);
+    EXPECT_EQ (editor->getWidth(), 705);
+    EXPECT_EQ (editor->getHeight(), 825);
+    EXPECT_DOUBLE_EQ (storedDefaultScale(), 1.5);
+
+    editor->setScale (1.75f);
+    actionOf (editor->buildContextMenu(), "Save Current as Startup Default")();
+    EXPECT_TRUE (getStartupDefaultFile().existsAsFile());
+    EXPECT_DOUBLE_EQ (storedDefaultScale(), 1.75);
+    EXPECT_TRUE (find (editor->buildContextMenu(), "Clear Startup Default")->isEnabled);
+    actionOf (editor->buildContextMenu(), "Clear Startup Default")();
+    EXPECT_FALSE (getStartupDefaultFile().exists());
+
+    actionOf (menu, "Mix Glue")();
+    EXPECT_FLOAT_EQ (raw (processor, "compRel"), 3300.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "compRatio"), 2.0f);
+
+    FakeBrowser browser;
+    actionOf (menu, "Manual...")();
+    EXPECT_TRUE (browser.opened().startsWith ("https://"));
+}
+
+TEST_F (EditorMenu, ActionsChosenBeforeTheEditorClosedDoNothing)
+{
+    ZTStripProcessor processor;
+    auto editor = std::make_unique<ZTEditor> (processor);
+    const auto menu = editor->buildContextMenu();
+    editor.reset();
+
+    FakeBrowser browser;
+    for (const char* text : { "200 %", "Vocal", "Save Current as Startup Default", "Save Preset...", "Manual..." })
+        actionOf (menu, text)();
+
+    EXPECT_FALSE (processor.guiScaleUserSet);
+    EXPECT_FLOAT_EQ (raw (processor, "compRatio"), raw (*std::make_unique<ZTStripProcessor>(), "compRatio"));
+    EXPECT_FALSE (getStartupDefaultFile().exists());
+    EXPECT_EQ (browser.opened(), "");
+}
+
+// Dialog, menu window and mouse: these need a display (run under xvfb-run).
+TEST_F (EditorWindow, SaveDialogWritesTheTrimmedNameAndAlwaysCloses)
+{
+    ZT_REQUIRE_DISPLAY_OR_SKIP();
+    ZTStripProcessor processor;
+    ZTEditor editor (processor);
+    const auto preset = [] (const char* name)
+    { return ztpresets::getPresetFolder().getChildFile (juce::String (name) + ".ztpreset"); };
+
+    const struct
+    {
+        const char* typed;
+        int key; // Return saves, Escape cancels
+        const char* written;
+    } cases[] {
+        { "  Lead vocal  ", juce::KeyPress::returnKey, "Lead vocal" },
+        { "   ", juce::KeyPress::returnKey, nullptr },
+        { "Cancelled", juce::KeyPress::escapeKey, nullptr },
+        { "../../outside", juce::KeyPress::returnKey, "outside" },
+        { "..", juce::KeyPress::returnKey, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = ztpresets::findUserPresets().size();
+        editor.showSavePresetDialog();
+        auto* dialog = editor.getPresetDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getTextEditorContents ("name"), "My Preset");
+        dialog->getTextEditor ("name")->setText (c.typed);
+        static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (c.key)); // the buttons' shortcuts
+        widgettest::pumpMessages();
+
+        EXPECT_EQ (editor.getPresetDialog(), nullptr) << c.typed;
+        EXPECT_EQ (ztpresets::findUserPresets().size(), before + (c.written != nullptr ? 1 : 0)) << c.typed;
+        if (c.written != nullptr)
+            EXPECT_TRUE (preset (c.written).existsAsFile()) << c.typed;
+    }
+    EXPECT_FALSE (ztpresets::getPresetFolder().getParentDirectory().getChildFile ("outside.ztpreset").exists());
+}
+
+TEST_F (EditorWindow, ReplacedDialogsLateAnswerLeavesItsSuccessor)
+{
+    ZT_REQUIRE_DISPLAY_OR_SKIP();
+    ZTStripProcessor processor;
+    ZTEditor editor (processor);
+
+    editor.showSavePresetDialog();
+    editor.showSavePresetDialog(); // the first is deleted and answers 0 later
+    auto* second = editor.getPresetDialog();
+    widgettest::pumpMessages();
+    ASSERT_EQ (editor.getPresetDialog(), second);
+
+    second->getTextEditor ("name")->setText ("Second");
+    static_cast<juce::Component*> (second)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    widgettest::pumpMessages();
+    EXPECT_EQ (editor.getPresetDialog(), nullptr);
+    EXPECT_TRUE (ztpresets::getPresetFolder().getChildFile ("Second.ztpreset").existsAsFile());
+}
+
+TEST_F (EditorWindow, DialogOpenWhenTheEditorClosesWritesNothing)
+{
+    ZT_REQUIRE_DISPLAY_OR_SKIP();
+    ZTStripProcessor processor;
+    auto editor = std::make_unique<ZTEditor> (processor);
+    editor->showSavePresetDialog();
+    editor->getPresetDialog()->getTextEditor ("name")->setText ("Orphan");
+    editor.reset();
+    widgettest::pumpMessages();
+    EXPECT_TRUE (ztpresets::findUserPresets().isEmpty());
+}
+
+TEST_F (EditorWindow, RightClickOpensTheMenuExceptOverAKnobGroup)
+{
+    ZT_REQUIRE_DISPLAY_OR_SKIP();
+    ZTStripProcessor processor;
+    ZTEditor editor (processor);
+    widgettest::MouseDriver window (editor); // puts the editor on the desktop
+
+    const auto* group = editor.getKnobGroups().getFirst();
+    ASSERT_NE (group, nullptr);
+    const auto overGroup = group->getBounds().toFloat().getCentre();
+
+    const struct
+    {
+        juce::Point<float> at;
+        bool opens;
+    } cases[] { { { 157.0f, 300.0f }, true }, { { 15.0f, 531.0f }, true }, { { 330.0f, 490.0f }, true }, { overGroup, false } };
+
+    for (const auto& c : cases)
+    {
+        editor.mouseDown (rightClickAt (editor, c.at));
+        widgettest::pumpMessages();
+        EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), c.opens) << c.at.toString();
+        widgettest::pumpMessages();
+    }
+}

@@ -1,0 +1,336 @@
+#include "editor/Presets.h"
+#include "editor/ContextMenu.h"
+#include "plugin/ParameterLayout.h"
+#include "plugin/ZTStripProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+float raw (ZTStripProcessor& p, const char* id)
+{
+    return p.valueTreeState.getRawParameterValue (id)->load();
+}
+
+void setRaw (ZTStripProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+template <size_t N>
+juce::MemoryBlock bytesOf (const char (&text)[N])
+{
+    return { text, N - 1 };
+}
+
+// Items of one menu level, in order.
+std::vector<const juce::PopupMenu::Item*> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<const juce::PopupMenu::Item*> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.push_back (&it.getItem());
+    return items;
+}
+
+juce::StringArray textsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (const auto* item : itemsOf (menu))
+        texts.add (item->isSeparator ? "--" : item->text);
+    return texts;
+}
+
+const juce::PopupMenu::Item& itemNamed (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (const auto* item : itemsOf (menu))
+        if (item->text == text)
+            return *item;
+    throw std::runtime_error (("no menu item " + text).toStdString());
+}
+
+const juce::PopupMenu& submenu (const juce::PopupMenu& menu, const juce::String& text)
+{
+    return *itemNamed (menu, text).subMenu;
+}
+
+// Menu actions that only record what was chosen.
+struct Recorder
+{
+    juce::StringArray calls;
+
+    ztmenu::Actions actions()
+    {
+        return { [this]
+                 { calls.add ("save"); },
+                 [this]
+                 { calls.add ("saveDefault"); },
+                 [this]
+                 { calls.add ("clearDefault"); },
+                 [this] (const ztpresets::FactoryPreset& p)
+                 { calls.add (juce::String ("factory ") + p.name); },
+                 [this] (const juce::File& f)
+                 { calls.add ("load " + f.getFileName()); },
+                 [this] (float s)
+                 { calls.add ("size " + juce::String (s)); },
+                 [this]
+                 { calls.add ("manual"); } };
+    }
+};
+
+class PresetFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+
+    static void clean()
+    {
+        ztpresets::getPresetFolder().getParentDirectory().deleteRecursively();
+    }
+
+    static juce::File writePreset (const juce::String& fileName, const juce::String& text)
+    {
+        const auto file = ztpresets::getPresetFolder().getChildFile (fileName);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
+};
+} // namespace
+
+TEST_F (PresetFiles, MenuHasHeaderPresetsSizeAndManualInOrder)
+{
+    Recorder recorder;
+    const auto menu = ztmenu::build (1.0f, recorder.actions());
+
+    EXPECT_EQ (textsOf (menu), juce::StringArray ({ "Tessary Vedudod  v1.2.0", "--", "Presets", "--", "Size", "--", "Manual..." }));
+    EXPECT_TRUE (itemsOf (menu)[0]->isSectionHeader);
+    EXPECT_EQ (textsOf (submenu (menu, "Presets")),
+               juce::StringArray ({ "Save Preset...", "--", "Save Current as Startup Default", "Clear Startup Default", "--",
+                                    "Init (Flat)", "Vocal", "Drums Punch", "Bass", "Mix Glue" }));
+
+    for (const char* text : { "Save Preset...", "Save Current as Startup Default", "Vocal", "Mix Glue" })
+        itemNamed (submenu (menu, "Presets"), text).action();
+    itemNamed (menu, "Manual...").action();
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "save", "saveDefault", "factory Vocal", "factory Mix Glue", "manual" }));
+}
+
+TEST_F (PresetFiles, ClearStartupDefaultIsEnabledOnlyWhileTheFileExists)
+{
+    Recorder recorder;
+    ZTStripProcessor processor;
+    const auto clearItemEnabled = [&]
+    { return itemNamed (submenu (ztmenu::build (1.0f, recorder.actions()), "Presets"), "Clear Startup Default").isEnabled; };
+
+    EXPECT_FALSE (clearItemEnabled());
+
+    setRaw (processor, "compThr", -7.0f);
+    ASSERT_TRUE (ztpresets::saveStartupDefault (processor));
+    EXPECT_TRUE (clearItemEnabled());
+
+    const auto xml = juce::parseXML (getStartupDefaultFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMS"));
+    EXPECT_TRUE (getStartupDefaultFile().loadFileAsString().startsWith ("<?xml"));
+
+    ZTStripProcessor next; // a new instance starts from the saved default
+    EXPECT_FLOAT_EQ (raw (next, "compThr"), -7.0f);
+
+    ztpresets::clearStartupDefault();
+    EXPECT_FALSE (clearItemEnabled());
+    ztpresets::clearStartupDefault(); // already gone: nothing happens
+    ZTStripProcessor fresh;
+    EXPECT_FLOAT_EQ (raw (fresh, "compThr"), 20.0f);
+}
+
+TEST_F (PresetFiles, UserPresetsFollowSortedByNameWithoutSubfolders)
+{
+    writePreset ("zeta.ztpreset", "<PARAMS/>");
+    writePreset ("Alpha take.ztpreset", "<PARAMS/>");
+    writePreset ("beta.v2.ztpreset", "<PARAMS/>");
+    writePreset ("notes.txt", "<PARAMS/>");
+    writePreset ("old/hidden away.ztpreset", "<PARAMS/>");
+
+    Recorder recorder;
+    const auto menu = ztmenu::build (1.0f, recorder.actions());
+    const auto& presets = submenu (menu, "Presets");
+    const auto texts = textsOf (presets);
+    ASSERT_EQ (texts.size(), 14);
+    EXPECT_EQ (texts[9], "Mix Glue");
+    EXPECT_EQ (texts[10], "--");
+    EXPECT_EQ (juce::StringArray (texts.begin() + 11, 3), juce::StringArray ({ "Alpha take", "beta.v2", "zeta" }));
+
+    itemNamed (presets, "beta.v2").action();
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "load beta.v2.ztpreset" }));
+}
+
+TEST_F (PresetFiles, SizeItemIsTickedOnlyNearItsScale)
+{
+    const struct
+    {
+        float scale;
+        const char* ticked;
+    } cases[] { { 1.0f, "100 %" }, { 1.25f, "125 %" }, { 1.259f, "125 %" }, { 1.3f, nullptr }, { 2.0f, "200 %" } };
+
+    Recorder recorder;
+    for (const auto& c : cases)
+    {
+        juce::StringArray ticked;
+        const auto menu = ztmenu::build (c.scale, recorder.actions());
+        for (const auto* item : itemsOf (submenu (menu, "Size")))
+            if (item->isTicked)
+                ticked.add (item->text);
+        EXPECT_EQ (ticked, c.ticked != nullptr ? juce::StringArray (c.ticked) : juce::StringArray()) << c.scale;
+    }
+
+    const auto menu = ztmenu::build (1.0f, recorder.actions());
+    itemNamed (submenu (menu, "Size"), "150 %").action();
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "size 1.5" }));
+}
+
+TEST_F (PresetFiles, TypedNamesBecomeFilesInsideThePresetFolder)
+{
+    const struct
+    {
+        const char* typed;
+        const char* fileName; // null: nothing is written
+    } cases[] {
+        { "  Vocal take  ", "Vocal take.ztpreset" },
+        { "", nullptr },
+        { "   ", nullptr },
+        { ".", nullptr },
+        { "..", nullptr },
+        { "/", nullptr },
+        { "../../escape", "escape.ztpreset" },
+        { "a/../b", "a..b.ztpreset" },
+        { "..\\up", "up.ztpreset" },
+        { "C:\\Windows\\x", "CWindowsx.ztpreset" },
+        { "what?*<>|\"", "what.ztpreset" },
+        { ".hidden", "hidden.ztpreset" },
+        { "tab\there", "tabhere.ztpreset" },
+    };
+
+    const auto folder = ztpresets::getPresetFolder();
+    for (const auto& c : cases)
+    {
+        const auto file = ztpresets::presetFileForName (juce::String::fromUTF8 (c.typed));
+        if (c.fileName == nullptr)
+        {
+            EXPECT_FALSE (file.has_value()) << c.typed;
+            continue;
+        }
+        ASSERT_TRUE (file.has_value()) << c.typed;
+        EXPECT_EQ (file->getFileName(), c.fileName);
+        EXPECT_EQ (file->getParentDirectory(), folder) << c.typed;
+    }
+}
+
+TEST_F (PresetFiles, SavingTwiceUnderOneNameKeepsTheSecondState)
+{
+    ZTStripProcessor processor;
+    const auto file = *ztpresets::presetFileForName ("Twice");
+
+    setRaw (processor, "compThr", -3.0f);
+    ASSERT_TRUE (ztpresets::writeStateDocument (processor, file));
+    setRaw (processor, "compThr", -9.0f);
+    ASSERT_TRUE (ztpresets::writeStateDocument (processor, file));
+    EXPECT_EQ (ztpresets::findUserPresets().size(), 1);
+
+    ZTStripProcessor other;
+    ASSERT_TRUE (ztpresets::loadPresetFile (other, file));
+    EXPECT_FLOAT_EQ (raw (other, "compThr"), -9.0f);
+}
+
+TEST_F (PresetFiles, PartialPresetChangesOnlyWhatItNames)
+{
+    ZTStripProcessor processor;
+    setRaw (processor, "hiGain", 5.0f);
+    setRaw (processor, "compThr", -10.0f);
+
+    const auto file = writePreset ("part.ztpreset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                                    "<PARAMS guiScale=\"2\"><PARAM id=\"compThr\" value=\"-4\"/>"
+                                                    "<PARAM id=\"loGain\" value=\"nan\"/><PARAM id=\"m1Gain\" value=\"inf\"/>"
+                                                    "<PARAM id=\"noSuchId\" value=\"1\"/></PARAMS>");
+    setRaw (processor, "loGain", 2.0f);
+    setRaw (processor, "m1Gain", -1.0f);
+    processor.guiScale = 1.25f;
+
+    ASSERT_TRUE (ztpresets::loadPresetFile (processor, file));
+    EXPECT_FLOAT_EQ (raw (processor, "compThr"), -4.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "hiGain"), 5.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "loGain"), 2.0f); // not finite: ignored
+    EXPECT_FLOAT_EQ (raw (processor, "m1Gain"), -1.0f);
+    EXPECT_FLOAT_EQ (processor.guiScale, 1.25f);
+}
+
+TEST_F (PresetFiles, UnusableFilesChangeNothing)
+{
+    const auto valid = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PARAMS><PARAM id=\"compThr\" value=\"-4\"/></PARAMS>\r\n");
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "not xml", bytesOf ("compThr = -4") },
+        { "truncated", juce::MemoryBlock (valid.toRawUTF8(), (size_t) valid.length() - 14) },
+        { "non-UTF-8", bytesOf ("<PARAMS><PARAM id=\"compThr\" value=\"-4\" x=\"\xff\xfe\"/></PARAMS>") },
+        { "instruction inside", bytesOf ("<PARAMS><?x y?><PARAM id=\"compThr\" value=\"-4\"/></PARAMS>") },
+        { "wrong root", bytesOf ("<STATE><PARAM id=\"compThr\" value=\"-4\"/></STATE>") },
+        { "empty", juce::MemoryBlock() },
+    };
+
+    ZTStripProcessor processor;
+    setRaw (processor, "compThr", -8.0f);
+    for (const auto& [name, bytes] : cases)
+    {
+        const auto file = ztpresets::getPresetFolder().getChildFile (juce::String (name) + ".ztpreset");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_FALSE (ztpresets::loadPresetFile (processor, file)) << name;
+        EXPECT_FLOAT_EQ (raw (processor, "compThr"), -8.0f) << name;
+    }
+    EXPECT_FALSE (ztpresets::loadPresetFile (processor, ztpresets::getPresetFolder().getChildFile ("gone.ztpreset")));
+}
+
+TEST (FactoryPresets, SetEveryUserParameterOnceFromAChangedState)
+{
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        std::map<int, int> changes;
+        void parameterValueChanged (int index, float) override { ++changes[index]; }
+        void parameterGestureChanged (int, bool) override {}
+    };
+
+    const std::map<juce::String, std::map<juce::String, float>> expected {
+        { "Init (Flat)", {} },
+        { "Mix Glue", { { "compOn", 1.0f }, { "compThr", -4.0f }, { "compRatio", 2.0f }, { "compRel", 3300.0f } } },
+        { "Vocal", { { "hpfOn", 1.0f }, { "hpfHz", 100.0f }, { "compOn", 1.0f }, { "compThr", -5.0f }, { "compRatio", 3.0f }, { "hiGain", 4.0f }, { "m2Gain", 2.0f } } },
+    };
+
+    for (const auto& preset : ztpresets::factoryPresets())
+    {
+        if (expected.count (preset.name) == 0)
+            continue;
+
+        ZTStripProcessor processor;
+        for (auto* p : processor.getParameters())
+            p->setValueNotifyingHost (0.77f); // every parameter away from its default, meters too
+        Counter counter;
+        for (auto* p : processor.getParameters())
+            p->addListener (&counter);
+
+        ztpresets::applyFactoryPreset (processor, preset);
+
+        const auto& values = expected.at (preset.name);
+        for (auto* p : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            ASSERT_NE (ranged, nullptr);
+            const bool meter = ranged == processor.grCompParameter || ranged == processor.grGateParameter;
+            const float want = meter ? ranged->convertFrom0to1 (0.77f)
+                                     : (values.count (ranged->paramID) ? values.at (ranged->paramID) : ranged->convertFrom0to1 (ranged->getDefaultValue()));
+            EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getValue()), want, 1e-3f * std::max (1.0f, std::abs (want))) << preset.name << " " << ranged->paramID;
+            EXPECT_LE (counter.changes[p->getParameterIndex()], meter ? 0 : 1) << preset.name << " " << ranged->paramID;
+        }
+        for (auto* p : processor.getParameters())
+            p->removeListener (&counter);
+    }
+}
