@@ -1,3 +1,4 @@
+#include "editor/Presets.h"
 #include "plugin/ZTStripProcessor.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,11 @@ double stressSeconds()
     return 1.0;
 }
 
-// Keeps the message thread busy with whatever the framework posts (the
-// parameter state's timer, the editor's meter timer) until the deadline.
-void runMessageLoopFor (double seconds)
+// Runs whatever the framework has posted to the message thread (the parameter
+// state's timer, the editor's meter timer, attachment updates) for a while.
+void runMessageLoopFor (double milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
@@ -96,6 +97,38 @@ void hostThread (ZTStripProcessor& processor, Counters& c)
     }
 }
 
+// The message thread as a user drives it: the editor open with its timer
+// feeding the meters, closed and opened again now and then, and presets
+// loaded from the menu (a built-in one, or a file from the preset folder).
+void messageThread (ZTStripProcessor& processor, double seconds)
+{
+    const auto presetFile = ztpresets::getPresetFolder().getChildFile (juce::String ("stress") + ztpresets::presetExtension);
+    ASSERT_TRUE (ztpresets::writeStateDocument (processor, presetFile));
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    for (int round = 0; juce::Time::getMillisecondCounterHiRes() < end; ++round)
+    {
+        runMessageLoopFor (25.0);
+
+        if (round % 2 == 0)
+            ztpresets::applyFactoryPreset (processor, ztpresets::factoryPresets()[(size_t) (round / 2) % ztpresets::numFactoryPresets]);
+        else
+            EXPECT_TRUE (ztpresets::loadPresetFile (processor, presetFile));
+
+        if (round % 20 == 19)
+        {
+            editor.reset();
+            runMessageLoopFor (5.0);
+            editor.reset (processor.createEditorIfNeeded());
+        }
+    }
+
+    editor.reset();
+    presetFile.deleteFile();
+}
+
 TEST (ThreadStress, AudioHostAndMessageThreadsOnOneInstance)
 {
     ZTStripProcessor processor;
@@ -106,7 +139,7 @@ TEST (ThreadStress, AudioHostAndMessageThreadsOnOneInstance)
     std::thread audio (audioThread, std::ref (processor), std::ref (counters));
     std::thread host (hostThread, std::ref (processor), std::ref (counters));
 
-    runMessageLoopFor (stressSeconds());
+    messageThread (processor, stressSeconds());
 
     counters.stop = true;
     audio.join();
