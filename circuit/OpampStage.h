@@ -82,9 +82,15 @@ inline double OpampStage::shape (double v)
     else if (d < -slewPerSample)
         d = -slewPerSample;
     const double s = slewState + d;
-    slewState = float (s);
-
     const OpampTable& t = *table;
+
+    // The limiter may run past the rails (the clamp below limits only the
+    // table argument), but never more than a thousand slew steps: unbounded, a
+    // long run of absurd input would take as long again to slew back, muting
+    // the stage long after the input is normal again.
+    const double slewBound = t.range + 1000.0 * slewPerSample;
+    slewState = float (std::clamp (s, -slewBound, slewBound));
+
     const double u = std::clamp (s, -t.range, t.range);
 
     // First-order antiderivative anti-aliasing (adaaResidual), with the

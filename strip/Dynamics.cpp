@@ -8,6 +8,14 @@ namespace
 constexpr float minimumTimeMs = 0.05f;
 constexpr float automaticReleaseFromMs = 2900.0f;
 
+// The loudest level the followers take in. Nothing the strip's own circuits
+// pass on comes near it (the amplifiers clip, and the pad and gains after
+// them stay below +80 dBFS), but a key near the float maximum reads as
+// +770 dB: the followers would take many seconds to come back from there,
+// and the automatic make-up, which follows the gain reduction, would
+// overflow to an infinite gain meanwhile.
+constexpr float levelCeilingDb = 100.0f;
+
 // A gate gain gliding back to 0 dB would otherwise creep through the
 // subnormal range and can stick there (the step rounds to nothing), which is
 // slow on every later sample when the host leaves flush-to-zero off.
@@ -65,7 +73,7 @@ void Dynamics::reset (double newSampleRate)
 
 float Dynamics::keyLevelDb (float key)
 {
-    return 20.0f * std::log10 (std::max (1.0e-7f, std::fabs (key)));
+    return std::min (20.0f * std::log10 (std::max (1.0e-7f, std::fabs (key))), levelCeilingDb);
 }
 
 float Dynamics::process (float key)

@@ -22,7 +22,7 @@ public:
     // Runs the compressor's followers on a level in dB and returns its gain.
     float computeCompressorGain (float levelDb);
 
-    // Peak level of a key sample in dB, floored at -140 dB.
+    // Peak level of a key sample in dB, floored at -140 dB and capped at +100 dB.
     static float keyLevelDb (float key);
 
     double sampleRate = 48000.0;

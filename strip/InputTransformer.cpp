@@ -14,6 +14,14 @@ constexpr float fieldSnap = 1.0e-30f;
 
 constexpr float seriesBelow = 0.35f;
 
+// The core is deep in saturation long before the field gets here (q = He / a
+// is over 300), so a larger field changes nothing while it lasts, but it
+// would take the 3 Hz leak seconds to bring back: a single sample near the
+// float maximum would leave the core saturated, and the channel 0.5 dB down,
+// for over four seconds. Normal material stays far below (a held input of
+// 1.0 settles at about 5).
+constexpr float fieldLimit = 100.0f;
+
 float snapToZero (float v)
 {
     return std::fabs (v) < fieldSnap ? 0.0f : v;
@@ -46,7 +54,7 @@ void InputTransformer::reset()
 
 float InputTransformer::process (float x)
 {
-    const float H = snapToZero (field + x * gainPerSample - field * leakPerSample);
+    const float H = std::clamp (snapToZero (field + x * gainPerSample - field * leakPerSample), -fieldLimit, fieldLimit);
     field = H;
 
     const float dH = H - previousField;

@@ -5,8 +5,10 @@
 #include "strip/BiquadCascade.h"
 #include "strip/EqBand.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 // The strip's four-band equaliser (LF, LMF, HMF, HF), each band a biquad
 // followed by the op-amp stage that drives it. It runs at twice the host rate
@@ -69,6 +71,16 @@ private:
     void designRbj (Biquad& filter, RbjShape shape, float f0, double gainDb, double q) const noexcept;
 };
 
+// The resampling low-pass overshoots, so a key near the float maximum comes
+// out of it beyond the float range; as an infinite sample it would leave the
+// first band's recursive state not-a-number for good. Saturating the hand-over
+// keeps it finite and leaves every representable value as it is.
+inline float toFiniteFloat (double v) noexcept
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float> (std::clamp (v, -largest, largest));
+}
+
 // The per-sample path is inline: the strip runs it up to twice per sample and
 // the band amplifiers' own inline bodies only pay off when the whole chain is
 // visible to the compiler.
@@ -88,8 +100,8 @@ inline float VedudodEq::process (float x) noexcept
     double u2 = 0.0;
     upsampler.processPair (u1, u2);
 
-    float e1 = static_cast<float> (u1);
-    float e2 = static_cast<float> (u2);
+    float e1 = toFiniteFloat (u1);
+    float e2 = toFiniteFloat (u2);
     processBandsPair (e1, e2);
 
     double y = e1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -25,6 +26,20 @@ float dbToGain (float db)
 float finiteOrZero (float x)
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+// One step of a single-precision one-pole that cannot overflow: two finite
+// samples of opposite sign near the float maximum make (input - state)
+// infinite, and an infinite state turns into not-a-number on the next step and
+// silences the channel for good. The rare overflowing step is redone in double
+// and held at the float maximum; every other step is the plain float step.
+float onePoleStep (float state, float input, float coef)
+{
+    const float next = state + (input - state) * coef;
+    if (std::isfinite (next))
+        return next;
+    const double exact = (double) state + ((double) input - (double) state) * (double) coef;
+    return (float) std::clamp (exact, -(double) std::numeric_limits<float>::max(), (double) std::numeric_limits<float>::max());
 }
 } // namespace
 
@@ -174,7 +189,7 @@ float VedudodStrip::inputStage (float a)
     if (std::abs (r) < 1e-25f)
         r = 0.0f;
 
-    transformerLowpass += (r - transformerLowpass) * transformerLowpassCoef;
+    transformerLowpass = onePoleStep (transformerLowpass, r, transformerLowpassCoef);
 
     // The mic gain sets how hard the amplifier is driven, not the level.
     const float g = 0.1f * inputGain;
