@@ -24,7 +24,7 @@ inline constexpr std::array<SizeChoice, 5> sizeChoices { {
 } };
 
 inline constexpr const char* headerText = "Tessary Vedudod  v" JucePlugin_VersionString;
-inline constexpr const char* manualAddress = "https://kov-audio.example/manuals/tessary-vedudod";
+inline constexpr const char* manualAddress = "https://kov-audio.example.org/manuals/tessary-vedudod";
 
 // What the items do; each runs later, on the message thread, once chosen.
 struct Actions

@@ -1,22 +1,19 @@
 #include "editor/ZTEditor.h"
 
+#include "editor/DesignSettings.h"
+
 #include <cmath>
 
 namespace
 {
 juce::PropertiesFile::Options settingsOptions()
 {
-    juce::PropertiesFile::Options o;
+    // The layout file's options (per user, XML, saved 3 s after a change, no
+    // process lock) under the editor's own name.
+    auto o = kovsum::DesignSettings::storageOptions();
     o.applicationName = "Tessary Vedudod";
     o.filenameSuffix = ".settings";
-    o.folderName = "KOV Audio";
     o.osxLibrarySubFolder = "Application Support/KOV Audio";
-    o.commonToAllUsers = false;
-    o.ignoreCaseOfKeyNames = false;
-    o.doNotSave = false;
-    o.millisecondsBeforeSaving = 3000;
-    o.storageFormat = juce::PropertiesFile::storeAsXML;
-    o.processLock = nullptr;
     return o;
 }
 } // namespace

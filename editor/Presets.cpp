@@ -57,6 +57,13 @@ std::optional<juce::File> presetFileForName (const juce::String& typedName)
     if (name.isEmpty())
         return std::nullopt;
 
+    // Windows opens a device instead of a file by these names, whatever the
+    // extension; presets travel between systems, so they are avoided everywhere.
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false);
+    const auto device = stem.trimEnd().toUpperCase();
+    if (juce::StringArray { "CON", "PRN", "AUX", "NUL" }.contains (device) || ((device.startsWith ("COM") || device.startsWith ("LPT")) && device.length() == 4 && juce::CharacterFunctions::isDigit (device[3])))
+        name = stem + "_" + name.substring (stem.length());
+
     const auto folder = getPresetFolder();
     const auto file = folder.getChildFile (name + presetExtension);
     if (file.getParentDirectory() != folder)

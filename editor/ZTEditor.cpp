@@ -6,6 +6,7 @@
 #include <cmath>
 
 const char* const ZTEditor::makerSiteUrl = "https://kov-audio.example.org/";
+const char* const ZTEditor::manualUrl = "https://kov-audio.example.org/manuals/tessary-vedudod/";
 
 namespace
 {

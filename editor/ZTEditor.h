@@ -98,7 +98,9 @@ public:
     // One meter tick, as the timer runs it.
     void timerCallback() override;
 
+    // The maker's home page (the logo) and the online manual (the context menu).
     static const char* const makerSiteUrl;
+    static const char* const manualUrl;
 
 private:
     kovzt::KnobGroup& makeKnobGroup (const juce::String& parameterId, const juce::String& label, juce::Colour colour,

@@ -52,17 +52,18 @@ void ZTEditor::showSavePresetDialog()
     // dialog held now may write a file or close.
     const juce::Component::SafePointer<juce::AlertWindow> answered (presetDialog.get());
     const juce::Component::SafePointer<ZTEditor> self (this);
-    presetDialog->enterModalState (true, juce::ModalCallbackFunction::create ([self, answered] (int result)
-                                                                              {
-                                                                                  auto* editor = self.getComponent();
-                                                                                  if (editor == nullptr || editor->closing || answered == nullptr || editor->presetDialog.get() != answered.getComponent())
-                                                                                      return;
+    const auto writePresetFile = [self, answered] (int result)
+    {
+        auto* editor = self.getComponent();
+        if (editor == nullptr || editor->closing || answered == nullptr || editor->presetDialog.get() != answered.getComponent())
+            return;
 
-                                                                                  if (result == 1)
-                                                                                      if (const auto file = ztpresets::presetFileForName (answered->getTextEditorContents ("name")))
-                                                                                          ztpresets::writeStateDocument (editor->processor, *file);
-                                                                                  editor->presetDialog.reset(); }),
-                                   false);
+        if (result == 1)
+            if (const auto file = ztpresets::presetFileForName (answered->getTextEditorContents ("name")))
+                ztpresets::writeStateDocument (editor->processor, *file);
+        editor->presetDialog.reset();
+    };
+    presetDialog->enterModalState (true, juce::ModalCallbackFunction::create (writePresetFile), false);
 
     // Typing replaces the suggested name at once.
     if (auto* field = presetDialog->getTextEditor ("name"))

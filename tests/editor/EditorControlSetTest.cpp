@@ -74,6 +74,9 @@ TEST_F (EditorControlSet, TextsAndTooltips)
     EXPECT_TRUE (e.getLinkModeButton()->getTooltip().contains (juce::String::fromUTF8 ("dynamics \xc2\xb7 STEREO")));
     EXPECT_TRUE (e.getButtons()[16]->getTooltip().startsWith ("EQ into the dynamics sidechain"));
 
+    for (auto* child : e.getChildren())
+        EXPECT_EQ (dynamic_cast<juce::TooltipWindow*> (child), nullptr) << "the tooltip window must not take the scale";
+
     juce::StringArray captions;
     for (auto* caption : e.getCaptions())
         captions.add (caption->text);
@@ -276,6 +279,34 @@ TEST_F (EditorControlSet, RendersTheStripAtBothEndsOfTheScaleRange)
         widgettest::saveRender (image, "editor-" + juce::String (juce::roundToInt (scale * 100)));
         EXPECT_EQ (image.getWidth(), juce::roundToInt (470 * scale));
         EXPECT_EQ (image.getHeight(), juce::roundToInt (550 * scale));
+    }
+}
+} // namespace
+
+namespace
+{
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
+{
+    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false };
+}
+
+TEST_F (EditorControlSet, HandCursorOverTheLogoOnlyAtEveryScale)
+{
+    const struct
+    {
+        float x, y; // units
+        bool hand;
+    } points[] = { { 311.0f, 467.0f, true }, { 365.4f, 521.4f, true }, { 310.5f, 480.0f, false }, { 340.0f, 522.0f, false } };
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        h.editor->setScale (scale);
+        for (const auto& p : points)
+        {
+            h.editor->mouseMove (mouseAt (*h.editor, { p.x * scale, p.y * scale }));
+            EXPECT_EQ (h.editor->getMouseCursor() == juce::MouseCursor::PointingHandCursor, p.hand)
+                << p.x << ", " << p.y << " at " << scale;
+        }
     }
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "WidgetTestSupport.h"
+#include "editor/ContextMenu.h"
 #include "editor/Presets.h"
 #include "editor/ZTEditor.h"
+#include "support/FakeBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -32,44 +34,6 @@ double storedDefaultScale()
     getSettingsFile().reload();
     return getSettingsFile().getDoubleValue ("defaultScale", -1.0);
 }
-
-// Stands in for the browser: the framework opens addresses through
-// "xdg-open" found on the PATH, so a script of that name first on the PATH
-// records the address instead.
-class FakeBrowser
-{
-public:
-    FakeBrowser()
-    {
-        bin.createDirectory();
-        const auto script = bin.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + log.getFullPathName() + "'\n", false, false, "\n");
-        script.setExecutePermission (true);
-        oldPath = std::getenv ("PATH");
-        setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    }
-
-    ~FakeBrowser()
-    {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
-        bin.deleteRecursively();
-        log.deleteFile();
-    }
-
-    // What was opened, waiting a little for the launched process.
-    juce::String opened() const
-    {
-        for (int i = 0; i < 100 && ! log.existsAsFile(); ++i)
-            juce::Thread::sleep (20);
-        juce::Thread::sleep (20);
-        return log.loadFileAsString().trim();
-    }
-
-private:
-    juce::File bin { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zt-fake-browser") };
-    juce::File log { bin.getSiblingFile ("zt-fake-browser.log") };
-    juce::String oldPath;
-};
 
 class EditorMenu : public ::testing::Test
 {
@@ -114,9 +78,9 @@ TEST_F (EditorMenu, ItemsActOnTheEditorAndItsProcessor)
     EXPECT_FLOAT_EQ (raw (processor, "compRel"), 3300.0f);
     EXPECT_FLOAT_EQ (raw (processor, "compRatio"), 2.0f);
 
-    FakeBrowser browser;
+    zttest::FakeBrowser browser;
     actionOf (menu, "Manual...")();
-    EXPECT_TRUE (browser.opened().startsWith ("https://"));
+    EXPECT_EQ (browser.opened(), ztmenu::manualAddress);
 }
 
 TEST_F (EditorMenu, ActionsChosenBeforeTheEditorClosedDoNothing)
@@ -126,7 +90,7 @@ TEST_F (EditorMenu, ActionsChosenBeforeTheEditorClosedDoNothing)
     const auto menu = editor->buildContextMenu();
     editor.reset();
 
-    FakeBrowser browser;
+    zttest::FakeBrowser browser;
     for (const char* text : { "200 %", "Vocal", "Save Current as Startup Default", "Save Preset...", "Manual..." })
         actionOf (menu, text)();
 

@@ -211,6 +211,9 @@ TEST_F (PresetFiles, TypedNamesBecomeFilesInsideThePresetFolder)
         { "what?*<>|\"", "what.ztpreset" },
         { ".hidden", "hidden.ztpreset" },
         { "tab\there", "tabhere.ztpreset" },
+        { "con", "con_.ztpreset" },
+        { "Lpt1.take", "Lpt1_.take.ztpreset" },
+        { "COM10", "COM10.ztpreset" },
     };
 
     const auto folder = ztpresets::getPresetFolder();

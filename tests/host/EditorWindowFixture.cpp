@@ -86,6 +86,18 @@ void EditorWindow::runFor (int ms)
             juce::Thread::sleep (2);
 }
 
+bool EditorWindow::runUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        runFor (20);
+    }
+    return true;
+}
+
 unsigned long EditorWindow::pluginWindow() const
 {
     auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
@@ -204,5 +216,21 @@ unsigned long EditorWindow::findTopLevelWindow (const juce::String& name)
     if (children != nullptr)
         XFree (children);
     return found;
+}
+void RealWindowTest::SetUp()
+{
+    if (! EditorWindow::displayAvailable())
+    {
+        if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display although one is required";
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+}
+
+void RealWindowTest::TearDown()
+{
+    RecordProperty ("xErrorsSoFar", EditorWindow::xErrorCount());
 }
 } // namespace zthosttest

@@ -21,8 +21,11 @@
 // rejects the request), and installs a quiet X error handler that counts
 // errors instead of ending the process as Xlib's default one does.
 
+#include "HostFixture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace zthosttest
@@ -45,6 +48,8 @@ public:
 
     // Runs the host's message loop (which also drives the plug-in's) for ms.
     static void runFor (int ms);
+    // Runs it until done() holds or timeoutMs pass; a loaded machine may be slow.
+    static bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000);
 
     // The plug-in's own X window (the deepest first child under the host's
     // window) and its size in pixels.
@@ -69,5 +74,19 @@ private:
     bool xdotool (const juce::StringArray& arguments) const;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// Base of the real-window tests: skips without a display (fails when
+// ZT_REQUIRE_DISPLAY says one is required) and loads a fresh instance.
+class RealWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    // Without a window manager the server answers some of the framework's
+    // property queries with errors; they are counted, not fatal.
+    void TearDown() override;
+
+    std::unique_ptr<zthost::HostedPlugin> plugin;
 };
 } // namespace zthosttest

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -45,8 +46,19 @@ const Probe stripProbes[] = {
       { return c.getRed() > 150 && c.getGreen() > 140; } },
 };
 
-void expectStrip (const juce::Image& image, float scale)
+// The window's capture: its size, what it shows, and a copy for people to look at.
+void expectStripCapture (const EditorWindow& window, float scale, const juce::String& name)
 {
+    const int width = juce::roundToInt (470 * scale);
+    EditorWindow::runUntil ([&]
+                            { return window.pluginBounds().getWidth() == width; });
+    EditorWindow::runFor (300); // its first paint after the size settled
+
+    const auto image = window.capture();
+    ASSERT_EQ (image.getWidth(), width);
+    ASSERT_EQ (image.getHeight(), juce::roundToInt (550 * scale));
+    savePng (image, name);
+
     for (const auto& probe : stripProbes)
     {
         const auto c = image.getPixelAt (juce::roundToInt ((float) probe.x * scale), juce::roundToInt ((float) probe.y * scale));
@@ -54,27 +66,7 @@ void expectStrip (const juce::Image& image, float scale)
     }
 }
 
-class HostedEditor : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! EditorWindow::displayAvailable())
-        {
-            if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)
-                FAIL() << "no display although one is required";
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        }
-        plugin = zthosttest::loadPlugin();
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    // Without a window manager the server answers some of the framework's
-    // property queries with errors; they are counted, not fatal.
-    void TearDown() override { RecordProperty ("xErrorsSoFar", EditorWindow::xErrorCount()); }
-
-    std::unique_ptr<zthost::HostedPlugin> plugin;
-};
+using HostedEditor = zthosttest::RealWindowTest;
 
 TEST_F (HostedEditor, OpensAtItsBaseSizeShowingTheStrip)
 {
@@ -83,12 +75,7 @@ TEST_F (HostedEditor, OpensAtItsBaseSizeShowingTheStrip)
     ASSERT_NE (window.pluginWindow(), 0u);
     EXPECT_EQ (window.pluginBounds().getWidth(), 470);
     EXPECT_EQ (window.pluginBounds().getHeight(), 550);
-
-    const auto image = window.capture();
-    ASSERT_EQ (image.getWidth(), 470);
-    ASSERT_EQ (image.getHeight(), 550);
-    savePng (image, "editor-window-100");
-    expectStrip (image, 1.0f);
+    expectStripCapture (window, 1.0f, "editor-window-100");
 }
 
 TEST_F (HostedEditor, OpensAtTheUsersRestoredScale)
@@ -101,17 +88,15 @@ TEST_F (HostedEditor, OpensAtTheUsersRestoredScale)
     ASSERT_TRUE (plugin->setState (zthost::HostedPlugin::makeHostState (*state), error)) << error;
 
     EditorWindow window (plugin->getInstance(), 600);
-    const auto image = window.capture();
-    ASSERT_EQ (image.getWidth(), 940);
-    ASSERT_EQ (image.getHeight(), 1100);
-    savePng (image, "editor-window-200");
-    expectStrip (image, 2.0f);
+    expectStripCapture (window, 2.0f, "editor-window-200");
 }
 
 TEST_F (HostedEditor, UndoesAHostResize)
 {
     EditorWindow window (plugin->getInstance());
-    window.hostResize (600, 702, 600);
+    window.hostResize (600, 702);
+    EditorWindow::runUntil ([&]
+                            { return window.pluginBounds().getWidth() == 470; });
     EXPECT_EQ (window.pluginBounds().getWidth(), 470);
     EXPECT_EQ (window.pluginBounds().getHeight(), 550);
     EXPECT_EQ (window.hostEditor().getWidth(), 470);
@@ -124,13 +109,19 @@ TEST_F (HostedEditor, RealClicksMoveTheirParameters)
     EditorWindow window (plugin->getInstance());
 
     window.clickAt ({ 390, 300 }, 1, "alt");
+    EditorWindow::runUntil ([&]
+                            { return std::abs (plugin->getParameterValue ("fader")) < 0.01; });
     EXPECT_NEAR (plugin->getParameterValue ("fader"), 0.0, 0.01) << "alt-press on the fader";
 
     const double micBefore = plugin->getParameterValue ("inGain");
     window.dragFrom ({ 106, 65 }, { 106, 25 });
+    EditorWindow::runUntil ([&]
+                            { return plugin->getParameterValue ("inGain") > micBefore + 1.0; });
     EXPECT_GT (plugin->getParameterValue ("inGain"), micBefore + 1.0) << "upward drag on the microphone knob";
 
     window.clickAt ({ 31, 106 });
+    EditorWindow::runUntil ([&]
+                            { return plugin->getParameterValue ("phase") == 1.0; });
     EXPECT_EQ (plugin->getParameterValue ("phase"), 1.0) << "click on the phase button";
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 #include "HostFixture.h"
+#include "support/FakeBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -40,59 +41,20 @@ bool menuIsOpen()
     return EditorWindow::findTopLevelWindow ("menu") != 0;
 }
 
-// Stands in for the browser: the framework opens addresses through "xdg-open"
-// on the PATH, so a script of that name first on the PATH records them.
-class FakeBrowser
-{
-public:
-    FakeBrowser()
-    {
-        bin.createDirectory();
-        bin.getChildFile ("xdg-open").replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + log.getFullPathName() + "'\n", false, false, "\n");
-        bin.getChildFile ("xdg-open").setExecutePermission (true);
-        oldPath = std::getenv ("PATH");
-        setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    }
-
-    ~FakeBrowser()
-    {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
-        bin.deleteRecursively();
-        log.deleteFile();
-    }
-
-    juce::String opened() const
-    {
-        for (int i = 0; i < 100 && ! log.existsAsFile(); ++i)
-            EditorWindow::runFor (20);
-        return log.loadFileAsString().trim();
-    }
-
-private:
-    juce::File bin { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zt-host-fake-browser") };
-    juce::File log { bin.getSiblingFile ("zt-host-fake-browser.log") };
-    juce::String oldPath;
-};
-
-class HostedMenu : public ::testing::Test
+class HostedMenu : public zthosttest::RealWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (! EditorWindow::displayAvailable())
-        {
-            if (std::getenv ("ZT_REQUIRE_DISPLAY") != nullptr)
-                FAIL() << "no display although one is required";
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        }
         presetFolder().deleteRecursively();
-        plugin = zthosttest::loadPlugin();
-        ASSERT_NE (plugin, nullptr);
+        RealWindowTest::SetUp();
     }
 
-    void TearDown() override { presetFolder().deleteRecursively(); }
-
-    std::unique_ptr<zthost::HostedPlugin> plugin;
+    void TearDown() override
+    {
+        presetFolder().deleteRecursively();
+        RealWindowTest::TearDown();
+    }
 };
 
 TEST_F (HostedMenu, RightClickOnTheBackgroundOpensTheMenuButNotOnAKnob)
@@ -112,10 +74,10 @@ TEST_F (HostedMenu, RightClickOnTheBackgroundOpensTheMenuButNotOnAKnob)
 
 TEST_F (HostedMenu, LeftClickOnTheLogoOpensTheMakersSite)
 {
-    FakeBrowser browser;
+    zttest::FakeBrowser browser;
     EditorWindow window (plugin->getInstance());
     window.clickAt ({ 338, 494 });
-    EXPECT_TRUE (browser.opened().startsWith ("https://"));
+    EXPECT_EQ (browser.opened(), "https://kov-audio.example.org/");
     EXPECT_FALSE (menuIsOpen());
 }
 
