@@ -1,4 +1,5 @@
 #include "editor/ValueEntrySlider.h"
+#include "plugin/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,32 +9,6 @@ namespace kovzt
 {
 namespace
 {
-// The framework's number reader overflows an int on a long exponent; beyond
-// four digits (leading zeros aside) every exponent gives the same result.
-juce::String withBoundedExponent (const juce::String& number)
-{
-    int i = 0;
-    if (number[i] == '-' || number[i] == '+')
-        ++i;
-    while (juce::CharacterFunctions::isDigit (number[i]) || number[i] == '.')
-        ++i;
-
-    if (number[i] != 'e' && number[i] != 'E')
-        return number;
-
-    ++i;
-    if (number[i] == '-' || number[i] == '+')
-        ++i;
-    while (number[i] == '0')
-        ++i;
-
-    int end = i;
-    while (juce::CharacterFunctions::isDigit (number[end]))
-        ++end;
-
-    return end - i > 4 ? number.substring (0, i) + "9999" : number;
-}
-
 // The framework's number reader also takes the words "nan" and "inf"; typed
 // text that starts with no digit is no number and reads as 0.
 double readNumber (const juce::String& text)
@@ -45,7 +20,7 @@ double readNumber (const juce::String& text)
     if (! (juce::CharacterFunctions::isDigit (body[0]) || body[0] == '.'))
         return 0.0;
 
-    return withBoundedExponent (text).getDoubleValue();
+    return ztstate::withBoundedExponent (text).getDoubleValue();
 }
 
 // Overflowing digits still give a finite value for the slider to limit.

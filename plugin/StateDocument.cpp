@@ -1,5 +1,7 @@
 #include "plugin/StateDocument.h"
 
+#include "plugin/NumberText.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -75,12 +77,33 @@ bool isSafeXmlText (const char* utf8, size_t numBytes)
     return isWellFormedUtf8 (utf8, numBytes) && ! hasInstructionAfterDeclaration (juce::String::fromUTF8 (utf8, static_cast<int> (numBytes)));
 }
 
+namespace
+{
+// Every attribute is text that may later be read as a number.
+void boundExponents (juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto& value = element.getAttributeValue (i);
+        const auto bounded = withBoundedExponent (value);
+        if (bounded != value)
+            element.setAttribute (element.getAttributeName (i), bounded);
+    }
+
+    for (auto* child : element.getChildIterator())
+        boundExponents (*child);
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes)
 {
     if (! isSafeXmlText (utf8, numBytes))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (utf8, static_cast<int> (textLength (utf8, numBytes))));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (utf8, static_cast<int> (textLength (utf8, numBytes))));
+    if (xml != nullptr)
+        boundExponents (*xml);
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)

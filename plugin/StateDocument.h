@@ -19,7 +19,8 @@ bool isWellFormedUtf8 (const void* data, size_t numBytes);
 bool isSafeXmlText (const char* utf8, size_t numBytes);
 
 // Parses numBytes of UTF-8 XML text (stopping early at a 0 byte); null for
-// text that is not safe as above.
+// text that is not safe as above. Numbers in attributes come back with their
+// exponents bounded (see withBoundedExponent), so reading them is safe too.
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes);
 
 // The whole of a file, as parseStateXml reads it; null when unreadable.

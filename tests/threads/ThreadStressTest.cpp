@@ -97,6 +97,13 @@ void hostThread (ZTStripProcessor& processor, Counters& c)
     }
 }
 
+// The plug-in wrapper's order: the processor forgets the editor, then it goes.
+void closeEditor (ZTStripProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 // The message thread as a user drives it: the editor open with its timer
 // feeding the meters, closed and opened again now and then, and presets
 // loaded from the menu (a built-in one, or a file from the preset folder).
@@ -119,13 +126,13 @@ void messageThread (ZTStripProcessor& processor, double seconds)
 
         if (round % 20 == 19)
         {
-            editor.reset();
+            closeEditor (processor, editor);
             runMessageLoopFor (5.0);
             editor.reset (processor.createEditorIfNeeded());
         }
     }
 
-    editor.reset();
+    closeEditor (processor, editor);
     presetFile.deleteFile();
 }
 
