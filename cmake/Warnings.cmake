@@ -13,7 +13,10 @@ target_compile_options(zt_warnings INTERFACE
 # unit tests and the fuzz targets; only the fuzz targets link the fuzzing engine.
 option(ZT_SANITIZE "Build with ASan and UBSan" OFF)
 option(ZT_FUZZ "Build the libFuzzer targets (clang only; implies ZT_SANITIZE)" OFF)
-if(ZT_SANITIZE OR ZT_FUZZ)
+if(ZT_FUZZ)
+    set(ZT_SANITIZE ON) # what checks for a sanitizer build sees this one too
+endif()
+if(ZT_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
@@ -28,7 +31,7 @@ endfunction()
 # -DZT_TSAN=ON builds everything with ThreadSanitizer (not with the above).
 option(ZT_TSAN "Build with ThreadSanitizer" OFF)
 if(ZT_TSAN)
-    if(ZT_SANITIZE OR ZT_FUZZ)
+    if(ZT_SANITIZE)
         message(FATAL_ERROR "ZT_TSAN cannot be combined with ZT_SANITIZE or ZT_FUZZ")
     endif()
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

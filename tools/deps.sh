@@ -2,8 +2,9 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
+# ardour: the DAW round-trip test drives its headless tools.
 packages=(juce-modules-source cmake g++ make pkg-config libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core libx11-dev xdotool ccache)
+          clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core libx11-dev xdotool ardour ccache)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -57,5 +57,9 @@ void setDefaultScale (const juce::var& value)
         settings.removeValue ("defaultScale");
     else
         settings.setValue ("defaultScale", value);
+
+    // Nothing left to write when the process ends: by then the temporary home
+    // is gone, and a late save would make it again.
+    settings.saveIfNeeded();
 }
 } // namespace editortest

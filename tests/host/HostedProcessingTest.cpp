@@ -199,3 +199,42 @@ TEST (EndToEnd, ARestoredStateRendersTheSameSound)
     // The state carried settings that matter to the sound.
     EXPECT_FALSE (identical (first, 0, defaults, 0));
 }
+
+TEST (EndToEnd, TheHostReadsTheMetersOfTheLastBlock)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, double>> settings;
+        bool compReduces, gateReduces;
+    };
+    // A steady tone at -12 dBFS: 6 dB over a -18 dBFS compressor threshold,
+    // 7 dB under a -5 dBFS gate threshold.
+    const Case cases[] {
+        { "both off", {}, false, false },
+        { "compressor", { { "compOn", 1 }, { "compThr", 2 }, { "compRatio", 20 } }, true, false },
+        { "gate", { { "gateMode", 2 }, { "gateThr", 15 } }, false, true },
+    };
+    const auto input = signals::sine (rate, 0.5, 2, 1000.0, -12.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        render (*plugin, { 2, false, c.settings }, input);
+        plugin->refreshParameterValues();
+
+        // Meter values rise with the reduction: 1 - 10^(dB / 20).
+        const auto comp = plugin->findParameter ("grComp")->getValue();
+        const auto gate = plugin->findParameter ("grGate")->getValue();
+        if (c.compReduces)
+            EXPECT_GT (comp, 0.25f); // more than 2.5 dB
+        else
+            EXPECT_EQ (comp, 0.0f);
+        if (c.gateReduces)
+            EXPECT_GT (gate, 0.9f); // more than 20 dB
+        else
+            EXPECT_EQ (gate, 0.0f);
+    }
+}

@@ -168,6 +168,23 @@ TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "drums.wav" }));
 }
 
+TEST (RenderTool, PrintsTheMetersThePlugInReported)
+{
+    // A -12 dBFS tone into a -18 dBFS threshold at 20:1 is compressed by about 5 dB.
+    ScratchFolder scratch;
+    const auto result = runTool (scratch.folder,
+                                 { "--generate", "sine", "--seconds", "0.5", "--set", "compOn=1", "--set", "compThr=2", "--set", "compRatio=20" },
+                                 false);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto line = [&] (const char* name)
+    { return result.output.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false); };
+    const auto comp = line ("grComp: ");
+    EXPECT_GT (comp.getFloatValue(), 0.25f) << result.output;
+    EXPECT_TRUE (comp.endsWith (" dB)") && ! comp.contains ("(0.0 dB)")) << result.output;
+    EXPECT_EQ (line ("grGate: "), "0.0000 (0.0 dB)") << result.output;
+}
+
 TEST (RenderTool, ASavedStateRendersTheSameFileAgain)
 {
     ToolFolder scratch;

@@ -212,6 +212,15 @@ void HostedPlugin::process (juce::AudioBuffer<float>& main, const juce::AudioBuf
     }
 }
 
+void HostedPlugin::refreshParameterValues()
+{
+    // Restoring a state makes the hosting read every value back from the
+    // controller, which the plug-in first fills from its processor. Its own
+    // current state changes nothing else.
+    const auto state = getState();
+    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+}
+
 juce::MemoryBlock HostedPlugin::getState()
 {
     juce::MemoryBlock block;

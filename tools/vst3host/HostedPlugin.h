@@ -63,6 +63,12 @@ public:
     void process (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* key,
                   const std::function<void (int)>& progress = {});
 
+    // Brings the host-side parameter objects up to date with the plug-in's own
+    // values, the read-only meters included: JUCE 7's VST3 hosting hands the
+    // meters the plug-in reports while processing to the plug-in's controller
+    // only, so without this they keep the values they had when loaded.
+    void refreshParameterValues();
+
     // The host's state block: what a JUCE-based DAW stores in its project.
     juce::MemoryBlock getState();
     // Accepts the host's block or the plug-in's own block (JUCE binary XML);

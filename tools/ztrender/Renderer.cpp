@@ -227,6 +227,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
                              nextPercent += 10;
                          } });
     plugin->release();
+    plugin->refreshParameterValues();
 
     report.numSamples = length;
     report.channels = channels;
@@ -280,8 +281,6 @@ juce::String formatReport (const RenderOptions& options, const RenderReport& rep
     text << "output peak: " << db (report.outputPeakDb) << " dBFS\n";
     text << "grComp: " << juce::String (report.grComp, 4) << " (" << report.grCompText << ")\n";
     text << "grGate: " << juce::String (report.grGate, 4) << " (" << report.grGateText << ")\n";
-    text << "note: JUCE 7's VST3 hosting keeps the plug-in's output parameters from the host-side parameter objects; "
-            "grComp and grGate above are the host's copies, not the plug-in's meters\n";
     return text;
 }
 

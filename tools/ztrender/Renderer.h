@@ -15,7 +15,7 @@ struct RenderReport
     bool sideChain = false;
     float inputPeakDb = 0.0f;
     float outputPeakDb = 0.0f;
-    // The meters as the host-side parameter objects hold them after rendering.
+    // The gain-reduction meters as the plug-in reported them after the last block.
     float grComp = 0.0f;
     float grGate = 0.0f;
     juce::String grCompText, grGateText;
