@@ -27,9 +27,9 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int channelSamplesPerBlock = 2 * blockSize;
 
-void reportPerChannelSample (benchmark::State& state)
+void reportPerChannelSample (benchmark::State& state, int channels = 2)
 {
-    state.counters["per_ch_sample"] = benchmark::Counter (channelSamplesPerBlock,
+    state.counters["per_ch_sample"] = benchmark::Counter (channels * blockSize,
                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -46,7 +46,7 @@ public:
     {
         if (position + blockSize > (int) material[0].size())
             position = 0;
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < block.getNumChannels(); ++c)
             block.copyFrom (c, 0, material[(size_t) c].data() + position, blockSize);
         position += blockSize;
     }
@@ -56,15 +56,15 @@ private:
     int position = 0;
 };
 
-void runProcessBlock (benchmark::State& state, const std::vector<std::pair<const char*, float>>& settings)
+void runProcessBlock (benchmark::State& state, const std::vector<std::pair<const char*, float>>& settings, int channels = 2)
 {
     auto processor = std::make_unique<ZTStripProcessor>();
-    setBuses (*processor, 2, false);
+    setBuses (*processor, channels, false);
     setParameters (*processor, settings);
     processor->prepareToPlay (rate, blockSize);
 
     Feed feed;
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
 
     // One second first, so followers, smoothers and the gate have settled.
@@ -81,7 +81,7 @@ void runProcessBlock (benchmark::State& state, const std::vector<std::pair<const
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
-    reportPerChannelSample (state);
+    reportPerChannelSample (state, channels);
 }
 
 void BM_ProcessBlockDefaults (benchmark::State& state)
@@ -95,6 +95,13 @@ void BM_ProcessBlockEverythingEngaged (benchmark::State& state)
     runProcessBlock (state, everythingEngaged());
 }
 BENCHMARK (BM_ProcessBlockEverythingEngaged);
+
+// One channel: the strip on its own, without the side-by-side stereo path.
+void BM_ProcessBlockMonoEverythingEngaged (benchmark::State& state)
+{
+    runProcessBlock (state, everythingEngaged(), 1);
+}
+BENCHMARK (BM_ProcessBlockMonoEverythingEngaged);
 
 // ---------------------------------------------------------------------------
 // Reference: the bare arithmetic of one engaged channel-sample, with nothing

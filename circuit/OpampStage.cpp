@@ -1,24 +1,18 @@
 #include "circuit/OpampStage.h"
 
+#include "circuit/SharedTables.h"
+
 #include <limits>
 
 namespace kovpccn
 {
 void OpampStage::prepare (double sampleRate, bool useDcBlock, double supplyVolts)
 {
-    // Each supply's table is built by the first preparation that asks for it and
-    // shared by every stage of every instance afterwards; a concurrent first
-    // request waits on the same static.
-    if (supplyVolts > 17.5)
-    {
-        static const OpampTable table19V = opampTable19V();
-        prepare (table19V, sampleRate, useDcBlock);
-    }
-    else
-    {
-        static const OpampTable table16V = opampTable16V();
-        prepare (table16V, sampleRate, useDcBlock);
-    }
+    // The tables are built by the first preparation in the process and shared
+    // by every stage of every instance afterwards; a concurrent first request
+    // waits for the same build.
+    const SharedTables& shared = sharedTables();
+    prepare (supplyVolts > 17.5 ? shared.opamp19V : shared.opamp16V, sampleRate, useDcBlock);
 }
 
 void OpampStage::prepare (const OpampTable& customTable, double sampleRate, bool useDcBlock)

@@ -1,6 +1,7 @@
 #include "circuit/VcaTables.h"
 
 #include "circuit/PccnVca.h"
+#include "circuit/SharedTables.h"
 #include "circuit/TransferTable.h"
 
 #include <algorithm>
@@ -54,19 +55,23 @@ void sweepVcaSegment (VcaSweepContext& context, double from, double to, int coun
     }
 }
 
-void buildVcaTables (VcaTables& tables)
+void buildVcaLevels (VcaTables& tables, int firstLevel, int endLevel)
 {
     PccnVca stage;
     stage.prepare (simulationRate);
 
-    tables.step = 2.0 * tables.range / (kTableSize - 1);
     std::vector<double> sums;
     std::vector<int> counts;
 
     // The circuit is not rebuilt between levels: each level continues from where
     // the previous level's sweep left it, with the rest output measured once.
-    for (size_t a = 0; a < (size_t) VcaTables::numLevels; ++a)
+    // A part that does not start at the first level sweeps the level before
+    // it first, without keeping its table: a whole level's sweep leaves this
+    // circuit in the same state to the last bit whatever state it began in,
+    // so the part's own levels come out exactly as in one unbroken run.
+    for (int level = std::max (firstLevel - 1, 0); level < endLevel; ++level)
     {
+        const auto a = (size_t) level;
         const float g = float (-tables.levels[a]);
         sums.assign ((size_t) kTableSize, 0.0);
         counts.assign ((size_t) kTableSize, 0);
@@ -84,22 +89,40 @@ void buildVcaTables (VcaTables& tables)
         sweepVcaSegment (context, -range, range, 2 * halfSweepSteps);
         sweepVcaSegment (context, range, 0.0, halfSweepSteps);
 
-        buildResidualTable (sums, counts, 0.0, false, tables.range, tables.step, tables.residual[a], tables.integral[a]);
+        if (level >= firstLevel)
+            buildResidualTable (sums, counts, 0.0, false, tables.range, tables.step, tables.residual[a], tables.integral[a]);
     }
+}
+
+void buildVcaPart (VcaTables& tables, int part)
+{
+    buildVcaLevels (tables, 2 * part, 2 * part + 2);
+}
+
+void buildVcaTables (VcaTables& tables)
+{
+    tables.step = 2.0 * tables.range / (kTableSize - 1);
+    buildVcaLevels (tables, 0, VcaTables::numLevels);
+}
+
+VcaTables newVcaTables()
+{
+    buildCount.fetch_add (1);
+    VcaTables tables;
+    tables.step = 2.0 * tables.range / (kTableSize - 1);
+    return tables;
 }
 
 VcaTables initVcaTables()
 {
-    buildCount.fetch_add (1);
-    VcaTables tables;
-    buildVcaTables (tables);
+    VcaTables tables = newVcaTables();
+    buildVcaLevels (tables, 0, VcaTables::numLevels);
     return tables;
 }
 
 const VcaTables& sharedVcaTables()
 {
-    static const VcaTables tables = initVcaTables();
-    return tables;
+    return sharedTables().vca;
 }
 
 int vcaTableBuildCount()

@@ -33,17 +33,29 @@ struct VcaSweepContext
 // Characterises the VCA at 48 kHz at every level and fills step and the tables.
 void buildVcaTables (VcaTables& tables);
 
+// Characterises levels firstLevel .. endLevel - 1 on one fresh circuit, each
+// level continuing from where the previous one left it; step must be set.
+// Every level comes out exactly as buildVcaTables makes it, so parts of the
+// levels can be built side by side into the same tables.
+void buildVcaLevels (VcaTables& tables, int firstLevel, int endLevel);
+// The levels in parts of two for building side by side: part p (of
+// numVcaParts) is buildVcaLevels over levels 2p and 2p + 1.
+constexpr int numVcaParts = VcaTables::numLevels / 2;
+void buildVcaPart (VcaTables& tables, int part);
 // One ramp of the stage input from `from` towards `to` (not reaching it) in
 // count steps at the context's level, binning every output sample.
 void sweepVcaSegment (VcaSweepContext& context, double from, double to, int count);
 
 // Initialiser of the process-wide tables; each call builds a fresh set.
 VcaTables initVcaTables();
+// The start of a build in parts: counts one build and returns tables with
+// step set and no levels yet, for buildVcaLevels to fill.
+VcaTables newVcaTables();
 
 // The process-wide tables: built by the first caller (others wait), then shared
 // read-only by every strip of every instance.
 const VcaTables& sharedVcaTables();
 
-// How many times initVcaTables has run in this process.
+// How many times initVcaTables or newVcaTables has run in this process.
 int vcaTableBuildCount();
 } // namespace kovpccn

@@ -1,10 +1,14 @@
 # Warnings for the project's own targets. No fast-math anywhere: the signal
-# code's non-finite guards (std::isfinite) must survive optimisation.
+# code's non-finite guards (std::isfinite) must survive optimisation. No
+# contraction into fused multiply-adds either, should a build target a
+# processor that has them: the stereo path's SSE2 lanes must round exactly as
+# the scalar code they stand in for.
 add_library(zt_warnings INTERFACE)
 target_compile_options(zt_warnings INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wshadow -Wno-unused-parameter>
     $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>
-    $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-fast-math>)
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-fast-math>
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-ffp-contract=off>)
 
 # Sanitizer builds: -DZT_SANITIZE=ON adds AddressSanitizer and
 # UndefinedBehaviorSanitizer to every target configured after this point.

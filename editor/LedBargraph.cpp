@@ -45,6 +45,15 @@ LedBargraph::~LedBargraph()
 
 void LedBargraph::timerCallback()
 {
+    if (advanceDisplay())
+        repaint();
+}
+
+bool LedBargraph::advanceDisplay()
+{
+    const float drawnLevel = shownDb;
+    const float drawnPeak = peakDb;
+
     // A non-finite level would stick in the display state for good; read it as silence.
     const float target = std::isfinite (targetDb) ? targetDb : -100.0f;
 
@@ -70,7 +79,9 @@ void LedBargraph::timerCallback()
             peakDb = -100.0f;
     }
 
-    repaint();
+    // The paint reads only these two (the hold count draws nothing); the fall
+    // settles on its target exactly once a step rounds to nothing.
+    return shownDb != drawnLevel || peakDb != drawnPeak;
 }
 
 void LedBargraph::paint (juce::Graphics& g)

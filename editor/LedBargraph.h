@@ -22,6 +22,10 @@ public:
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
 
+    // Moves the displayed level and the peak by one tick; true when what the
+    // meter draws changed, so a steady level costs no repaint.
+    bool advanceDisplay();
+
     float getShownDb() const noexcept { return shownDb; }
     float getPeakDb() const noexcept { return peakDb; }
     int getPeakHoldTicks() const noexcept { return peakHoldTicks; }

@@ -5,6 +5,7 @@
 #include "plugin/ParameterLayout.h"
 #include "plugin/ReadVedudodParams.h"
 #include "plugin/StateDocument.h"
+#include "strip/StripPair.h"
 
 #include <cmath>
 
@@ -107,22 +108,29 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             peak = std::max (peak, std::abs (left[i]));
         }
     }
+    else if (StripPair::canPair (strips[0], strips[1]))
+    {
+        // Both channels at once, their amplifiers and filters side by side in
+        // lanes; the left strip's dynamics still run before the right one's,
+        // so the link sees what it would if each sample ran left, then right,
+        // in one go.
+        StripPair pair;
+        pair.load (strips[0], strips[1]);
+        pair.process (left, right, key, n);
+        for (int i = 0; i < n; ++i)
+        {
+            peak = std::max (peak, std::abs (left[i]));
+            peak = std::max (peak, std::abs (right[i]));
+        }
+        pair.store();
+    }
     else
     {
-        // The two channels' chains are independent up to the stereo link, so
-        // each step runs for both before the next: the processor overlaps the
-        // two long dependency chains. The left strip's dynamics still run
-        // before the right one's, so the link sees what it would if each
-        // sample ran left, then right, in one go.
         for (int i = 0; i < n; ++i)
         {
             const float k = key != nullptr ? key[i] : 0.0f;
-            const auto l = strips[0].beginSample (left[i], k);
-            const auto r = strips[1].beginSample (right[i], k);
-            const float la = strips[0].dynamicsStage (l);
-            const float ra = strips[1].dynamicsStage (r);
-            left[i] = strips[0].finishSample (la);
-            right[i] = strips[1].finishSample (ra);
+            left[i] = strips[0].processSample (left[i], k);
+            right[i] = strips[1].processSample (right[i], k);
             peak = std::max (peak, std::abs (left[i]));
             peak = std::max (peak, std::abs (right[i]));
         }

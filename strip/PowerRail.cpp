@@ -29,9 +29,26 @@ void PowerRail::process (float sag, float hum)
         ripplePhase -= 1.0f;
 
     // Full-wave rectified mains (twice the mains rate) with some second harmonic.
-    const float wave = 1.4f * std::fabs (std::sin (twoPiF * ripplePhase)) - 0.6f + 0.3f * std::sin (2.0f * twoPiF * ripplePhase + 0.5f);
+    wave = 1.4f * std::fabs (std::sin (twoPiF * ripplePhase)) - 0.6f + 0.3f * std::sin (2.0f * twoPiF * ripplePhase + 0.5f);
     rippleLowpass += lowpassCoefficient * (wave - rippleLowpass);
+    updateVolts (sag, hum);
+}
 
+void PowerRail::processAlongside (const PowerRail& twin, float sag, float hum)
+{
+    ripplePhase = twin.ripplePhase;
+    wave = twin.wave;
+    rippleLowpass = twin.rippleLowpass;
+    updateVolts (sag, hum);
+}
+
+bool PowerRail::ripplesInStepWith (const PowerRail& other) const
+{
+    return ripplePhase == other.ripplePhase && rippleLowpass == other.rippleLowpass && phaseIncrement == other.phaseIncrement && lowpassCoefficient == other.lowpassCoefficient;
+}
+
+void PowerRail::updateVolts (float sag, float hum)
+{
     volts = (1.0f + drift) * nominalVolts - sag + (wave - rippleLowpass) * rippleAmplitude + 0.0001f * hum;
 }
 

@@ -14,6 +14,14 @@ public:
     // One sample: advances the ripple and recomputes `volts`.
     void process (float sag, float hum);
 
+    // process for a rail whose ripple runs in step with twin's (see
+    // ripplesInStepWith), after twin has processed the same sample: the
+    // ripple is taken over instead of computed again.
+    void processAlongside (const PowerRail& twin, float sag, float hum);
+
+    // Whether this rail's ripple goes exactly as other's from here on.
+    bool ripplesInStepWith (const PowerRail& other) const;
+
     // Once per supply tick: total is 1 plus the relative deviation shared by the supply.
     void tick (float total);
 
@@ -26,9 +34,12 @@ public:
     float drift = 0.0f;
     float volts = 18.5f;
     float rippleLowpass = 0.0f;
+    float wave = 0.0f; // the last sample's ripple wave
     RowNoise noise;
 
 private:
+    void updateVolts (float sag, float hum);
+
     float phaseIncrement = 100.0f / 48000.0f;
     float lowpassCoefficient = 0.0f;
 };

@@ -45,11 +45,32 @@ void PowerSupplyModel::process (float level)
         mainsPhase -= 1.0;
 
     const auto theta = static_cast<float> (twoPi * mainsPhase);
-    const float hum = 0.03f * std::sin (3.0f * theta) + std::sin (theta) + 0.01f * std::sin (5.0f * theta);
+    hum = 0.03f * std::sin (3.0f * theta) + std::sin (theta) + 0.01f * std::sin (5.0f * theta);
 
     const float load = 0.5f * level + 0.05f;
     rail.process (load * rail.sagPerLoad, hum);
+    countTick();
+}
 
+void PowerSupplyModel::processAlongside (const PowerSupplyModel& twin, float level)
+{
+    mainsPhase = twin.mainsPhase;
+    hum = twin.hum;
+
+    const float load = 0.5f * level + 0.05f;
+    rail.processAlongside (twin.rail, load * rail.sagPerLoad, hum);
+    countTick();
+}
+
+bool PowerSupplyModel::mainsInStepWith (const PowerSupplyModel& other) const
+{
+    // The phase advances by the frequency walk, which steps on the tick; the
+    // rest of the random state only moves the rail's level, not its timing.
+    return mainsPhase == other.mainsPhase && mainsHz == other.mainsHz && sampleRate == other.sampleRate && tickCounter == other.tickCounter && samplesPerTick == other.samplesPerTick && frequencyWalk.value == other.frequencyWalk.value && frequencyWalk.stepSize == other.frequencyWalk.stepSize && frequencyWalk.lower == other.frequencyWalk.lower && frequencyWalk.upper == other.frequencyWalk.upper && frequencyWalk.generator == other.frequencyWalk.generator && rail.ripplesInStepWith (other.rail);
+}
+
+void PowerSupplyModel::countTick()
+{
     if (++tickCounter >= samplesPerTick)
     {
         tick();

@@ -18,8 +18,19 @@ public:
     // `mainsPhase` and `rail` afterwards.
     void process (float level);
 
+    // process for a model whose mains runs in step with twin's (see
+    // mainsInStepWith), after twin has processed the same sample: phase, hum
+    // and ripple are taken over instead of computed again. The random walks
+    // still step on their own, so the model stays complete.
+    void processAlongside (const PowerSupplyModel& twin, float level);
+
+    // Whether this model's mains phase, hum and rail ripple go exactly as
+    // other's from here on (both prepared alike and run alike since).
+    bool mainsInStepWith (const PowerSupplyModel& other) const;
+
     double sampleRate = 48000.0;
     double mainsPhase = 0.0;
+    float hum = 0.0f; // the mains hum at mainsPhase, -1.04..1.04
     float mainsHz = 50.0f;
     RandomWalk driftWalk;
     RandomWalk frequencyWalk;
@@ -36,6 +47,7 @@ public:
 
 private:
     void tick();
+    void countTick();
 
     int samplesPerTick = 48;
     float popDecayPerTick = 1.0f;

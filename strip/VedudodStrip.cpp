@@ -127,19 +127,9 @@ float VedudodStrip::processSample (float x, float key)
 
 VedudodStrip::Pending VedudodStrip::beginSample (float x, float key)
 {
-    x = finiteOrZero (x);
     key = finiteOrZero (key);
 
-    inputGain += (inputGainTarget - inputGain) * smoothingCoef;
-    faderGain += (faderGainTarget - faderGain) * smoothingCoef;
-    trimGain += (trimGainTarget - trimGain) * smoothingCoef;
-
-    float a = inputStage (x * (padIn * phaseSign)) * padOut;
-
-    const float w = nextNoise (inputNoiseState);
-    inputNoiseLowpass += (w - inputNoiseLowpass) * 0.0045f;
-    a += (5.0f * inputNoiseLowpass + 0.78f * w) * 5.2e-8f * (lineSelected ? inputGain : 1.0f);
-
+    float a = addInputNoise (inputStage (enterSample (x)));
     a = filters.process (a);
 
     if (! eqSidechain && eqPreDyn)
@@ -156,6 +146,25 @@ VedudodStrip::Pending VedudodStrip::beginSample (float x, float key)
     return { a, detector };
 }
 
+float VedudodStrip::enterSample (float x)
+{
+    x = finiteOrZero (x);
+
+    inputGain += (inputGainTarget - inputGain) * smoothingCoef;
+    faderGain += (faderGainTarget - faderGain) * smoothingCoef;
+    trimGain += (trimGainTarget - trimGain) * smoothingCoef;
+
+    return x * (padIn * phaseSign);
+}
+
+float VedudodStrip::addInputNoise (float a)
+{
+    a *= padOut;
+    const float w = nextNoise (inputNoiseState);
+    inputNoiseLowpass += (w - inputNoiseLowpass) * 0.0045f;
+    return a + (5.0f * inputNoiseLowpass + 0.78f * w) * 5.2e-8f * (lineSelected ? inputGain : 1.0f);
+}
+
 float VedudodStrip::dynamicsStage (Pending p)
 {
     return applyDynamics (p.audio, p.detector);
@@ -170,9 +179,24 @@ float VedudodStrip::finishSample (float a)
         a = eqAmp.process (a);
     }
 
-    a = outAmp.process (a * faderGain) * trimGain;
-    a = colourOutput (a);
+    return leaveSample (outAmp.process (a * faderGain) * trimGain);
+}
+
+float VedudodStrip::leaveSample (float a)
+{
+    a = colourOutput (a, nullptr);
     return std::isfinite (a) ? a : 0.0f;
+}
+
+float VedudodStrip::leaveSampleAlongside (float a, const VedudodStrip& twin)
+{
+    a = colourOutput (a, &twin);
+    return std::isfinite (a) ? a : 0.0f;
+}
+
+bool VedudodStrip::inStepWith (const VedudodStrip& other) const
+{
+    return ripplePhase == other.ripplePhase && rippleIncrement == other.rippleIncrement && psu.mainsInStepWith (other.psu);
 }
 
 float VedudodStrip::inputStage (float a)
@@ -180,6 +204,12 @@ float VedudodStrip::inputStage (float a)
     if (lineSelected)
         return lineAmp.process (a) * inputGain;
 
+    // The mic gain sets how hard the amplifier is driven, not the level.
+    return micAmp.process (micDrive (a)) / micGain();
+}
+
+float VedudodStrip::micDrive (float a)
+{
     float r = transformer.process (a);
     if (! std::isfinite (r))
     {
@@ -190,10 +220,7 @@ float VedudodStrip::inputStage (float a)
         r = 0.0f;
 
     transformerLowpass = onePoleStep (transformerLowpass, r, transformerLowpassCoef);
-
-    // The mic gain sets how hard the amplifier is driven, not the level.
-    const float g = 0.1f * inputGain;
-    return micAmp.process (transformerLowpass * g) / g;
+    return transformerLowpass * micGain();
 }
 
 float VedudodStrip::activeCompGainDb() const
@@ -229,7 +256,7 @@ float VedudodStrip::applyDynamics (float a, float detector)
     return a * makeupGain;
 }
 
-float VedudodStrip::colourOutput (float a)
+float VedudodStrip::colourOutput (float a, const VedudodStrip* twin)
 {
     outputLowpass += (a - outputLowpass) * outputLowpassCoef;
     const float s = 0.003f * outputLowpass + a;
@@ -237,16 +264,18 @@ float VedudodStrip::colourOutput (float a)
     const float active = std::abs (s) > 0.0001f ? 1.0f : 0.0f;
     presence += (active - presence) * (active > presence ? 0.02f : 0.0003f);
 
-    psu.process (std::abs (s));
+    if (twin != nullptr)
+        psu.processAlongside (twin->psu, std::abs (s));
+    else
+        psu.process (std::abs (s));
 
-    const auto theta = static_cast<float> (6.283185307179586 * psu.mainsPhase);
-    const float hum = 0.03f * std::sin (3.0f * theta) + std::sin (theta) + 0.01f * std::sin (5.0f * theta);
     const float supply = 1.0f + 0.4f * (psu.rail.volts - psu.rail.nominalVolts) / psu.rail.nominalVolts;
 
     ripplePhase += rippleIncrement;
     if (ripplePhase > 6.2831855f)
         ripplePhase -= 6.2831855f;
+    ripple = twin != nullptr ? twin->ripple : std::sin (ripplePhase);
 
     const float n = nextNoise (outputNoiseState);
-    return std::sin (ripplePhase) * 6.4e-6f * presence + (hum * humLevel * presence + supply * s) + n * 3.9e-6f;
+    return ripple * 6.4e-6f * presence + (psu.hum * humLevel * presence + supply * s) + n * 3.9e-6f;
 }

@@ -35,6 +35,24 @@ public:
     float dynamicsStage (Pending p);
     float finishSample (float a);
 
+    // The per-channel steps of beginSample and finishSample around the
+    // stages that StripPair runs for both channels at once. In order:
+    // enterSample (non-finite input to silence, gain glides, phase and pad),
+    // the input amplifier (line), or micDrive, the microphone amplifier and a
+    // division by micGain; then addInputNoise. leaveSample takes the output
+    // trim's result through the supply's colouring.
+    float enterSample (float x);
+    float micDrive (float a);
+    float micGain() const { return 0.1f * inputGain; }
+    float addInputNoise (float a);
+    float leaveSample (float a);
+
+    // leaveSample for a strip whose supply and ripple run in step with
+    // twin's (inStepWith), after twin's leaveSample for the same sample: the
+    // sines of the hum and ripple are taken over instead of computed again.
+    float leaveSampleAlongside (float a, const VedudodStrip& twin);
+    bool inStepWith (const VedudodStrip& other) const;
+
     // The compressor and gate gains in dB as the link and the meters count
     // them: a switched-off section counts 0 whatever its member last held.
     float activeCompGainDb() const;
@@ -60,6 +78,7 @@ public:
     float inputNoiseLowpass = 0.0f;
     std::uint32_t outputNoiseState = 909091;
     float ripplePhase = 0.0f;
+    float ripple = 0.0f; // sin (ripplePhase)
     float rippleIncrement = 0.0f;
     float outputLowpass = 0.0f;
     float outputLowpassCoef = 0.0f;
@@ -77,5 +96,5 @@ private:
     void setEqBands (const VedudodParams& p);
     float inputStage (float a);
     float applyDynamics (float a, float detector);
-    float colourOutput (float a);
+    float colourOutput (float a, const VedudodStrip* twin);
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, in three builds that share one
 # compiler cache:
-#   - release (GCC): unit, host and end-to-end tests;
+#   - release (GCC): unit, host and end-to-end tests, and a 60-second soak of
+#     one instance through the built bundle;
 #   - sanitizers (clang, AddressSanitizer + UndefinedBehaviorSanitizer, also
 #     instrumented for libFuzzer): the tests again, and a bounded run of every
 #     fuzz target;
@@ -80,6 +81,17 @@ build() {
 
 ctest_in() { xvfb-run -a ctest --test-dir "$@" --output-on-failure -j"$jobs"; }
 
+soak() {
+    local home status
+    home=$(mktemp -d)
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        build/tools/ztsoak/ztsoak --plugin "build/plugin/ZTStrip_artefacts/Release/VST3/KOV Audio Tessary Vedudod.vst3" \
+        --seconds 60 --settle 20
+    status=$?
+    rm -rf "$home"
+    return $status
+}
+
 sanitizer_tests() {
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     export LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan.supp"
@@ -117,7 +129,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${common[@]}" > "$logs/configure
     || { cat "$logs"/configure-*.log; echo "summary: 0 passed, 1 failed"; exit 1; }
 
 phase "Release build; its tests then run beside the sanitizer build"
-build "release build" build && spawn "release tests" ctest_in build
+if build "release build" build; then
+    spawn "release tests" ctest_in build
+    spawn "soak" soak
+fi
 
 phase "Sanitizer build (ASan + UBSan, fuzz targets included)"
 if build "sanitizer build" build-sanitize; then
@@ -134,7 +149,7 @@ if build "thread-sanitizer build" build-tsan thread_stress_tests; then
 fi
 
 phase "Waiting for the background tests"
-for name in "release tests" "sanitizer tests"; do
+for name in "release tests" "soak" "sanitizer tests"; do
     [ -n "${pids[$name]:-}" ] && collect "$name"
 done
 if [ -n "${fuzzing:-}" ]; then

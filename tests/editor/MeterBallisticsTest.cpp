@@ -149,3 +149,25 @@ TEST (LampMeterValue, MagnitudeDeadZoneAndSmallChangesIgnored)
     }
 }
 } // namespace
+
+TEST (LedBargraphBallistics, RepaintsOnlyWhileWhatItDrawsMoves)
+{
+    kovsum::LedBargraph meter;
+    EXPECT_FALSE (meter.advanceDisplay()); // silence at rest draws nothing new
+
+    meter.targetDb = -12.0f;
+    EXPECT_TRUE (meter.advanceDisplay()); // rise
+    EXPECT_FALSE (meter.advanceDisplay()); // a steady level: same bar, peak only holding
+
+    meter.targetDb = -40.0f;
+    int moving = 0;
+    while (meter.advanceDisplay() && moving < 10000)
+        ++moving;
+
+    // The fall and the peak's hold and fall all reach rest, and every tick
+    // until then asked for a repaint.
+    EXPECT_LT (moving, 10000);
+    EXPECT_NEAR (meter.getShownDb(), -40.0f, 1.0e-4f); // rests where a step rounds to nothing
+    EXPECT_EQ (meter.getPeakDb(), -40.0f);
+    EXPECT_FALSE (meter.advanceDisplay());
+}

@@ -72,7 +72,11 @@ EditorWindow::~EditorWindow()
 {
     if (editor != nullptr)
     {
+        // The framework's embedding window posts callbacks that hold a plain
+        // pointer to itself (after a host resize, for one): they must run
+        // before it is deleted.
         editor->removeFromDesktop();
+        runFor (50);
         editor.reset();
         runFor (50);
     }

@@ -71,6 +71,8 @@ VedudodParams compressorAutoMakeup (bool keyed)
     p.compRatio = 5.0f;
     p.compAuto = true;
     p.compMkp = 6.0f;
+    // Recovery within the second needs a release that allows it: the automatic
+    // release (up to 2.4 s) holds even a legitimately loud burst for longer.
     p.compRel = 100.0f;
     p.gateKey = keyed;
     return p;
