@@ -1,6 +1,7 @@
 #include "editor/DesignSettings.h"
 #include "plugin/StateDocument.h"
 
+#include <cstring>
 #include <limits>
 
 namespace kovsum
@@ -43,6 +44,34 @@ int readLeadingInt (const juce::String& token)
                                (long long) std::numeric_limits<int>::max(),
                                value);
 }
+// The framework keeps a value stored as XML by writing it out on one line,
+// and that writer dereferences a null line ending for an element that follows
+// text and has elements of its own.
+bool writesOnOneLine (const juce::XmlElement& element)
+{
+    bool afterText = false;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        for (auto* grandChild : child->getChildIterator())
+            if (afterText && ! grandChild->isTextElement())
+                return false;
+
+        if (! writesOnOneLine (*child))
+            return false;
+
+        afterText = false;
+    }
+
+    return true;
+}
+
 // The framework reads a properties file as its binary form when it starts with
 // one of two tags and as XML otherwise; both readers run over malformed UTF-8
 // past the end of their strings, and the XML one never returns on some texts.
@@ -55,6 +84,9 @@ bool isSafePropertiesFile (const juce::File& file)
 
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = bytes.getSize();
+    if (size == 0)
+        return true;
+
     const auto tag = size >= 4 ? juce::String::fromUTF8 (data, 4) : juce::String();
 
     // After the tag and the entry count: key and value strings, each ending in a 0 byte.
@@ -70,7 +102,13 @@ bool isSafePropertiesFile (const juce::File& file)
         return entries.getDataSize() < 4 || ztstate::isWellFormedUtf8 (static_cast<const char*> (entries.getData()) + 4, entries.getDataSize() - 4);
     }
 
-    return ztstate::isSafeXmlText (data, size);
+    // The XML reader parses the file's bytes in place and can step over a 0
+    // byte, so a text form must have none (no well-formed XML text has one).
+    if (std::memchr (data, 0, size) != nullptr || ! ztstate::isSafeXmlText (data, size))
+        return false;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, (int) size));
+    return xml == nullptr || writesOnOneLine (*xml);
 }
 
 std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file,

@@ -162,6 +162,10 @@ TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
         { "XML read", text (xml + "\"/></PROPERTIES>"), { 1, 2, 3, 4 } },
         { "XML with malformed UTF-8", text (xml + "\xf9\"/></PROPERTIES>\xf2"), { 11, 22, 33, 44 } },
         { "XML with a later instruction", text (xml + "\"/><?x?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "XML value stored as an element", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a><b/></a></VALUE></PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "XML value with an element after text", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), { 11, 22, 33, 44 } },
+        // The reader can step over the 0 after an unfinished entity into what follows.
+        { "XML with a 0 byte", text (xml + "\"/>&#x" + std::string (1, '\0') + "<?xm\xff\xff?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
         { "binary read", binary (entry, false), { 1, 2, 3, 4 } },
         { "binary with malformed UTF-8", binary (badEntry, false), { 11, 22, 33, 44 } },
         { "compressed read", binary (entry, true), { 1, 2, 3, 4 } },
