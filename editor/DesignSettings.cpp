@@ -46,7 +46,7 @@ int readLeadingInt (const juce::String& token)
 }
 // The framework keeps a value stored as XML by writing it out on one line,
 // and that writer dereferences a null line ending for an element that follows
-// text and has elements of its own.
+// text and holds elements or more than one attribute (a wrapped line).
 bool writesOnOneLine (const juce::XmlElement& element)
 {
     bool afterText = false;
@@ -58,6 +58,9 @@ bool writesOnOneLine (const juce::XmlElement& element)
             afterText = true;
             continue;
         }
+
+        if (afterText && child->getNumAttributes() > 1)
+            return false;
 
         for (auto* grandChild : child->getChildIterator())
             if (afterText && ! grandChild->isTextElement())

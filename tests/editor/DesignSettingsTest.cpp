@@ -164,6 +164,7 @@ TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
         { "XML with a later instruction", text (xml + "\"/><?x?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
         { "XML value stored as an element", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a><b/></a></VALUE></PROPERTIES>"), { 1, 2, 3, 4 } },
         { "XML value with an element after text", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "XML value with attributes after text", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a>x<b c=\"1\" d=\"2\"/></a></VALUE></PROPERTIES>"), { 11, 22, 33, 44 } },
         // The reader can step over the 0 after an unfinished entity into what follows.
         { "XML with a 0 byte", text (xml + "\"/>&#x" + std::string (1, '\0') + "<?xm\xff\xff?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
         { "binary read", binary (entry, false), { 1, 2, 3, 4 } },
