@@ -60,6 +60,14 @@ bool hasInstructionAfterDeclaration (const juce::String& text)
     return body.contains ("<?");
 }
 
+// The framework's entity reader runs past the end of the text when an entity
+// is never closed.
+bool hasUnclosedEntity (const juce::String& text)
+{
+    const int lastAmpersand = text.lastIndexOfChar ('&');
+    return lastAmpersand >= 0 && text.indexOfChar (lastAmpersand, ';') < 0;
+}
+
 size_t textLength (const char* utf8, size_t numBytes)
 {
     if (const void* end = std::memchr (utf8, 0, numBytes))
@@ -74,7 +82,11 @@ bool isSafeXmlText (const char* utf8, size_t numBytes)
         return false;
 
     numBytes = textLength (utf8, numBytes);
-    return isWellFormedUtf8 (utf8, numBytes) && ! hasInstructionAfterDeclaration (juce::String::fromUTF8 (utf8, static_cast<int> (numBytes)));
+    if (! isWellFormedUtf8 (utf8, numBytes))
+        return false;
+
+    const auto text = juce::String::fromUTF8 (utf8, static_cast<int> (numBytes));
+    return ! hasInstructionAfterDeclaration (text) && ! hasUnclosedEntity (text);
 }
 
 namespace

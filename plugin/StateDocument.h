@@ -14,8 +14,9 @@ namespace ztstate
 bool isWellFormedUtf8 (const void* data, size_t numBytes);
 
 // Whether the framework's XML parser can take numBytes of text safely (it reads
-// only up to a 0 byte): well-formed UTF-8, and no processing instruction after
-// the leading declaration (the parser never returns on one followed by element text).
+// only up to a 0 byte): well-formed UTF-8, no processing instruction after
+// the leading declaration (the parser never returns on one followed by element
+// text) and no entity left open at the end (the parser reads past the end).
 bool isSafeXmlText (const char* utf8, size_t numBytes);
 
 // Parses numBytes of UTF-8 XML text (stopping early at a 0 byte); null for

@@ -196,6 +196,7 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
     auto overlongUtf8 = stateBlockFromText ("<PARAMS a=\"xx\"><PARAM id=\"phase\" value=\"1\"/></PARAMS>");
     static_cast<unsigned char*> (overlongUtf8.getData())[8 + 11] = 0xc0; // an overlong form of '"'
     static_cast<unsigned char*> (overlongUtf8.getData())[8 + 12] = 0xa2;
+    const auto unclosedEntity = stateBlockFromText ("<PARAMS><PARAM id=\"lineGain\" value=\"3\"/>&#xE");
     const auto instructionBeforeText = stateBlockFromText ("<?xml version=\"1.0\"?> <PARAMS><?pi x?>text</PARAMS>");
 
     struct Case
@@ -203,7 +204,7 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
         const char* name;
         juce::MemoryBlock block;
     };
-    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) }, { "wrong magic", badMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "not xml", notXml }, { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 } };
+    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) }, { "wrong magic", badMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "not xml", notXml }, { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 }, { "unclosed entity", unclosedEntity } };
 
     for (const auto& c : cases)
     {
