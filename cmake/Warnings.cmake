@@ -12,14 +12,32 @@ target_compile_options(zt_warnings INTERFACE
 
 # Sanitizer builds: -DZT_SANITIZE=ON adds AddressSanitizer and
 # UndefinedBehaviorSanitizer to every target configured after this point.
+# -DZT_FUZZ=ON (clang only) implies it and also instruments the plug-in's code
+# (with the framework it compiles in) for libFuzzer, so one build runs both the
+# unit tests and the fuzz targets; only the fuzz targets link the fuzzing engine.
 option(ZT_SANITIZE "Build with ASan and UBSan" OFF)
+option(ZT_FUZZ "Build the libFuzzer targets (clang only; implies ZT_SANITIZE)" OFF)
+if(ZT_FUZZ)
+    set(ZT_SANITIZE ON) # what checks for a sanitizer build sees this one too
+endif()
 if(ZT_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+function(zt_instrument_for_fuzzing)
+    if(ZT_FUZZ)
+        foreach(target IN LISTS ARGN)
+            target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+        endforeach()
+    endif()
+endfunction()
 
-# Fuzzing builds instrument everything for libFuzzer; only the fuzz target links it.
-if(ZT_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+# -DZT_TSAN=ON builds everything with ThreadSanitizer (not with the above).
+option(ZT_TSAN "Build with ThreadSanitizer" OFF)
+if(ZT_TSAN)
+    if(ZT_SANITIZE)
+        message(FATAL_ERROR "ZT_TSAN cannot be combined with ZT_SANITIZE or ZT_FUZZ")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 endif()

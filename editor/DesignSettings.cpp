@@ -1,5 +1,7 @@
 #include "editor/DesignSettings.h"
+#include "plugin/StateDocument.h"
 
+#include <cstring>
 #include <limits>
 
 namespace kovsum
@@ -41,6 +43,81 @@ int readLeadingInt (const juce::String& token)
     return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(),
                                (long long) std::numeric_limits<int>::max(),
                                value);
+}
+// The framework keeps a value stored as XML by writing it out on one line,
+// and that writer dereferences a null line ending for an element that follows
+// text and holds elements or more than one attribute (a wrapped line).
+bool writesOnOneLine (const juce::XmlElement& element)
+{
+    bool afterText = false;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        if (afterText && child->getNumAttributes() > 1)
+            return false;
+
+        for (auto* grandChild : child->getChildIterator())
+            if (afterText && ! grandChild->isTextElement())
+                return false;
+
+        if (! writesOnOneLine (*child))
+            return false;
+
+        afterText = false;
+    }
+
+    return true;
+}
+
+// The framework reads a properties file as its binary form when it starts with
+// one of two tags and as XML otherwise; both readers run over malformed UTF-8
+// past the end of their strings, and the XML one never returns on some texts.
+// A file they cannot take safely counts as missing.
+bool isSafePropertiesFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return true;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    if (size == 0)
+        return true;
+
+    const auto tag = size >= 4 ? juce::String::fromUTF8 (data, 4) : juce::String();
+
+    // After the tag and the entry count: key and value strings, each ending in a 0 byte.
+    if (tag == "PROP")
+        return size < 8 || ztstate::isWellFormedUtf8 (data + 8, size - 8);
+
+    if (tag == "CPRP")
+    {
+        juce::MemoryInputStream compressed (data + 4, size - 4, false);
+        juce::GZIPDecompressorInputStream unzipped (compressed);
+        juce::MemoryOutputStream entries;
+        entries.writeFromInputStream (unzipped, -1);
+        return entries.getDataSize() < 4 || ztstate::isWellFormedUtf8 (static_cast<const char*> (entries.getData()) + 4, entries.getDataSize() - 4);
+    }
+
+    // The XML reader parses the file's bytes in place and can step over a 0
+    // byte, so a text form must have none (no well-formed XML text has one).
+    if (std::memchr (data, 0, size) != nullptr || ! ztstate::isSafeXmlText (data, size))
+        return false;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, (int) size));
+    return xml == nullptr || writesOnOneLine (*xml);
+}
+
+std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file,
+                                                          const juce::PropertiesFile::Options& options)
+{
+    return std::make_unique<juce::PropertiesFile> (isSafePropertiesFile (file) ? file : juce::File(), options);
 }
 } // namespace
 
@@ -116,9 +193,9 @@ juce::PropertiesFile& DesignSettings::userSettings()
     {
         auto o = options;
         o.commonToAllUsers = true;
-        allUsersSettings = std::make_unique<juce::PropertiesFile> (locations.allUsers, o);
+        allUsersSettings = openPropertiesFile (locations.allUsers, o);
         o.commonToAllUsers = false;
-        perUserSettings = std::make_unique<juce::PropertiesFile> (locations.perUser, o);
+        perUserSettings = openPropertiesFile (locations.perUser, o);
         perUserSettings->setFallbackPropertySet (allUsersSettings.get());
     }
 

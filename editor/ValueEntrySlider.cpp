@@ -1,27 +1,57 @@
 #include "editor/ValueEntrySlider.h"
+#include "plugin/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kovzt
 {
+namespace
+{
+// The framework's number reader also takes the words "nan" and "inf"; typed
+// text that starts with no digit is no number and reads as 0.
+double readNumber (const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWithChar ('-') || body.startsWithChar ('+'))
+        body = body.substring (1);
+
+    if (! (juce::CharacterFunctions::isDigit (body[0]) || body[0] == '.'))
+        return 0.0;
+
+    return ztstate::withBoundedExponent (text).getDoubleValue();
+}
+
+// Overflowing digits still give a finite value for the slider to limit.
+double finite (double v)
+{
+    if (std::isnan (v))
+        return 0.0;
+
+    constexpr auto largest = std::numeric_limits<double>::max();
+    return juce::jlimit (-largest, largest, v);
+}
+} // namespace
+
 double parseTypedValue (const juce::String& text)
 {
     const auto t = text.trim().toLowerCase().replaceCharacter (',', '.');
     const int k = t.indexOfChar ('k');
 
     if (k < 0)
-        return t.retainCharacters ("0123456789.-").getDoubleValue();
+        return finite (t.retainCharacters ("0123456789.-").getDoubleValue());
 
     // Engineering notation: the k stands for the decimal point of thousands.
-    const double whole = t.substring (0, k).getDoubleValue();
+    const double whole = finite (readNumber (t.substring (0, k)));
     const auto digits = t.substring (k + 1).retainCharacters ("0123456789");
-    double fraction = digits.isEmpty() ? 0.0
-                                       : digits.getDoubleValue() / std::pow (10.0, (double) digits.length());
+    // Read as a decimal fraction rather than divided by a power of ten, which
+    // would be infinity over infinity for long digit runs.
+    double fraction = ("0." + digits).getDoubleValue();
     if (whole < 0.0)
         fraction = -fraction;
 
-    return (whole + fraction) * 1000.0;
+    return finite ((whole + fraction) * 1000.0);
 }
 
 void ValueEntrySlider::DismissListener::mouseDown (const juce::MouseEvent& e)

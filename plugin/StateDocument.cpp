@@ -1,16 +1,15 @@
 #include "plugin/StateDocument.h"
 
+#include "plugin/NumberText.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace ztstate
 {
-namespace
+bool isWellFormedUtf8 (const void* data, size_t n)
 {
-// Strict UTF-8: no stray continuation bytes, no truncated sequences, no
-// overlong forms, surrogates or code points above U+10FFFF.
-bool isWellFormedUtf8 (const unsigned char* s, size_t n)
-{
+    const auto* s = static_cast<const unsigned char*> (data);
     size_t i = 0;
     while (i < n)
     {
@@ -51,6 +50,8 @@ bool isWellFormedUtf8 (const unsigned char* s, size_t n)
     return true;
 }
 
+namespace
+{
 bool hasInstructionAfterDeclaration (const juce::String& text)
 {
     auto body = text.trimStart();
@@ -58,24 +59,63 @@ bool hasInstructionAfterDeclaration (const juce::String& text)
         body = body.fromFirstOccurrenceOf ("?>", false, false);
     return body.contains ("<?");
 }
+
+// The framework's entity reader runs past the end of the text when an entity
+// is never closed.
+bool hasUnclosedEntity (const juce::String& text)
+{
+    const int lastAmpersand = text.lastIndexOfChar ('&');
+    return lastAmpersand >= 0 && text.indexOfChar (lastAmpersand, ';') < 0;
+}
+
+size_t textLength (const char* utf8, size_t numBytes)
+{
+    if (const void* end = std::memchr (utf8, 0, numBytes))
+        return static_cast<size_t> (static_cast<const char*> (end) - utf8);
+    return numBytes;
+}
+} // namespace
+
+bool isSafeXmlText (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr)
+        return false;
+
+    numBytes = textLength (utf8, numBytes);
+    if (! isWellFormedUtf8 (utf8, numBytes))
+        return false;
+
+    const auto text = juce::String::fromUTF8 (utf8, static_cast<int> (numBytes));
+    return ! hasInstructionAfterDeclaration (text) && ! hasUnclosedEntity (text);
+}
+
+namespace
+{
+// Every attribute is text that may later be read as a number.
+void boundExponents (juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto& value = element.getAttributeValue (i);
+        const auto bounded = withBoundedExponent (value);
+        if (bounded != value)
+            element.setAttribute (element.getAttributeName (i), bounded);
+    }
+
+    for (auto* child : element.getChildIterator())
+        boundExponents (*child);
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes)
 {
-    if (utf8 == nullptr)
+    if (! isSafeXmlText (utf8, numBytes))
         return nullptr;
 
-    if (const void* end = std::memchr (utf8, 0, numBytes))
-        numBytes = static_cast<size_t> (static_cast<const char*> (end) - utf8);
-
-    if (! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (utf8), numBytes))
-        return nullptr;
-
-    const auto text = juce::String::fromUTF8 (utf8, static_cast<int> (numBytes));
-    if (hasInstructionAfterDeclaration (text))
-        return nullptr;
-
-    return juce::parseXML (text);
+    auto xml = juce::parseXML (juce::String::fromUTF8 (utf8, static_cast<int> (textLength (utf8, numBytes))));
+    if (xml != nullptr)
+        boundExponents (*xml);
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)

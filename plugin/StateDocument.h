@@ -8,10 +8,20 @@
 // safely; this system never writes any of them.
 namespace ztstate
 {
-// Parses numBytes of UTF-8 XML text (stopping early at a 0 byte). Refused:
-// text that is not well-formed UTF-8 (the framework's strings read past their
-// end on it) and any processing instruction after the leading declaration
-// (the framework's parser never returns on one followed by element text).
+// Strict UTF-8: no stray continuation bytes, no truncated sequences, no
+// overlong forms, surrogates or code points above U+10FFFF. The framework's
+// strings read past their end on anything else.
+bool isWellFormedUtf8 (const void* data, size_t numBytes);
+
+// Whether the framework's XML parser can take numBytes of text safely (it reads
+// only up to a 0 byte): well-formed UTF-8, no processing instruction after
+// the leading declaration (the parser never returns on one followed by element
+// text) and no entity left open at the end (the parser reads past the end).
+bool isSafeXmlText (const char* utf8, size_t numBytes);
+
+// Parses numBytes of UTF-8 XML text (stopping early at a 0 byte); null for
+// text that is not safe as above. Numbers in attributes come back with their
+// exponents bounded (see withBoundedExponent), so reading them is safe too.
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes);
 
 // The whole of a file, as parseStateXml reads it; null when unreadable.

@@ -29,9 +29,10 @@ bash tools/windows/check-bundle.sh "$bundle"
 export WINEPREFIX="$PWD/build-win/wine" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -p 30 2> /dev/null || true
-# Under Wine the op-amp table built on worker threads differs from the one
-# built on the main thread by a few 1e-15 in some entries: not yet explained,
-# so that one bit-identity check is left to Linux for now.
+# With MinGW and musl's maths the 16 V op-amp table built in parts differs
+# from the unbroken sweep by a few 1e-15 in some entries (the parts' warm-up
+# does not land on exactly the same iterate there): not yet mended, so that
+# one bit-identity check is left to Linux for now.
 ctest --test-dir build-win --output-on-failure -j"$jobs" -E 'SharedTables[.]SideBySideBuildIsBitIdentical'
 if [ -x build/bench/zt_render_digest ]; then
     build/bench/zt_render_digest --time --dump build-win/digest-linux.f32

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,67 @@ TEST_F (LayoutFiles, FilesAreReadOnceAndNeverWritten)
     EXPECT_EQ (settings.getBounds ("zt_fader", {}), Rect (1, 2, 3, 4));
     EXPECT_FALSE (locations().allUsers.exists());
     EXPECT_EQ (locations().perUser.loadFileAsString(), before);
+}
+
+// Files the framework's readers cannot take safely (they overrun malformed
+// UTF-8, and the XML reader never returns on a stray instruction) count as
+// missing, in both stored forms; the all-users file still answers.
+TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
+{
+    const auto binary = [] (const std::string& entries, bool compressed)
+    {
+        juce::MemoryOutputStream body;
+        body.writeInt (1);
+        body.write (entries.data(), entries.size());
+
+        juce::MemoryOutputStream file;
+        file.write (compressed ? "CPRP" : "PROP", 4);
+        if (! compressed)
+            file << body.getMemoryBlock();
+        else
+        {
+            juce::GZIPCompressorOutputStream zipped (file);
+            zipped << body.getMemoryBlock();
+        }
+        return file.getMemoryBlock();
+    };
+    const auto text = [] (const std::string& s)
+    { return juce::MemoryBlock (s.data(), s.size()); };
+
+    const std::string entry ("layout_zt_fader\0"
+                             "1,2,3,4\0",
+                             24);
+    const std::string badEntry ("layout_zt_fader\0"
+                                "1,2,\xff\xff\0",
+                                23);
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"layout_zt_fader\" val=\"1,2,3,4";
+
+    const std::vector<std::tuple<const char*, juce::MemoryBlock, Rect>> cases = {
+        { "XML read", text (xml + "\"/></PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "XML with malformed UTF-8", text (xml + "\xf9\"/></PROPERTIES>\xf2"), { 11, 22, 33, 44 } },
+        { "XML with a later instruction", text (xml + "\"/><?x?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "XML value stored as an element", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a><b/></a></VALUE></PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "XML value with an element after text", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "XML value with attributes after text", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a>x<b c=\"1\" d=\"2\"/></a></VALUE></PROPERTIES>"), { 11, 22, 33, 44 } },
+        // The reader can step over the 0 after an unfinished entity into what follows.
+        { "XML with a 0 byte", text (xml + "\"/>&#x" + std::string (1, '\0') + "<?xm\xff\xff?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "binary read", binary (entry, false), { 1, 2, 3, 4 } },
+        { "binary with malformed UTF-8", binary (badEntry, false), { 11, 22, 33, 44 } },
+        { "compressed read", binary (entry, true), { 1, 2, 3, 4 } },
+        { "compressed with malformed UTF-8", binary (badEntry, true), { 11, 22, 33, 44 } },
+    };
+
+    for (const auto& [what, bytes, expected] : cases)
+    {
+        SCOPED_TRACE (what);
+        folder.deleteRecursively();
+        write (locations().allUsers, { { "layout_zt_fader", "11,22,33,44" } });
+        ASSERT_TRUE (locations().perUser.getParentDirectory().createDirectory());
+        ASSERT_TRUE (locations().perUser.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        kovsum::DesignSettings settings (locations());
+        EXPECT_EQ (settings.getBounds ("zt_fader", someDefault), expected);
+    }
 }
 
 TEST (LayoutFileLocations, FrameworkFoldersForTheStorageOptions)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace
 {
 struct ParseCase
@@ -27,6 +30,9 @@ TEST_P (TypedTextParsing, ReadsEngineeringAndPlainNumbers)
         << "text: \"" << GetParam().text << "\"";
 }
 
+const std::string manyNines (400, '9');
+const std::string kThenManyNines = "1k" + manyNines;
+
 INSTANTIATE_TEST_SUITE_P (Table, TypedTextParsing,
                           ::testing::Values (ParseCase { "1k5", 1500.0 },
                                              ParseCase { "2.2k", 2200.0 },
@@ -41,7 +47,20 @@ INSTANTIATE_TEST_SUITE_P (Table, TypedTextParsing,
                                              ParseCase { "-0k5", 500.0 }, // the whole part is zero, not negative
                                              ParseCase { "abc", 0.0 },
                                              ParseCase { "2k5k1", 2510.0 }, // only the first k splits
-                                             ParseCase { "", 0.0 }));
+                                             ParseCase { "", 0.0 },
+                                             // Words the number reader knows are no number: the
+                                             // fader must never receive a not-a-number.
+                                             ParseCase { "nank2", 200.0 },
+                                             ParseCase { "-infk", 0.0 },
+                                             ParseCase { "infk5", 500.0 },
+                                             // Overflow stays finite for the slider to limit.
+                                             ParseCase { "1e400k", std::numeric_limits<double>::max() },
+                                             ParseCase { "-1e308k", -std::numeric_limits<double>::max() },
+                                             ParseCase { "1e0000000011111111111k", std::numeric_limits<double>::max() },
+                                             ParseCase { "-1e-11111111111k", 0.0 },
+                                             ParseCase { "12e05k", 1.2e9 },
+                                             ParseCase { kThenManyNines.c_str(), 2000.0 },
+                                             ParseCase { manyNines.c_str(), std::numeric_limits<double>::max() }));
 
 // A window holding a knob-like slider, a fader and a neighbour that counts its
 // presses, driven through the window's peer like a person with a mouse.

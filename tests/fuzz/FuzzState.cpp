@@ -34,7 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static auto* fixture = new Fixture();
     auto& p = *fixture->processor;
 
-    const auto before = stateOf (p);
+    // The state after a refused block is the state before the next one, so it
+    // is only serialised again after a block was taken.
+    static juce::MemoryBlock before;
+    static bool beforeIsCurrent = false;
+    if (! beforeIsCurrent)
+        before = stateOf (p);
+
     const auto restoredBefore = p.restoredGuiScale.load();
     const auto userSetBefore = p.guiScaleUserSet.load();
 
@@ -44,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! (restored >= 1.0f && restored <= 2.0f))
         std::abort();
 
-    if (ztstate::readStateBlock (data, (int) size) == nullptr)
+    beforeIsCurrent = ztstate::readStateBlock (data, (int) size) == nullptr;
+    if (beforeIsCurrent)
         if (stateOf (p) != before || restored != restoredBefore || p.guiScaleUserSet.load() != userSetBefore)
             std::abort();
 

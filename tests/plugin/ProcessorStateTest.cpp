@@ -1,3 +1,4 @@
+#include "plugin/NumberText.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
@@ -125,6 +126,27 @@ TEST (ProcessorState, ScaleSurvivesALoadAndSaveWithoutTheEditor)
     EXPECT_TRUE (xml->getBoolAttribute ("guiScaleUserSet"));
 }
 
+// The host's open editor keeps its size through a restore; once it is closed a
+// restore sets the current scale again.
+TEST (ProcessorState, RestoredScaleWaitsWhileTheHostHasTheEditorOpen)
+{
+    ZTStripProcessor p;
+    const auto block = stateWithScale ("guiScale=\"1.5\"");
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const float openScale = p.guiScale;
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.guiScale, openScale);
+    EXPECT_FLOAT_EQ (p.restoredGuiScale, 1.5f);
+
+    p.editorBeingDeleted (editor.get()); // as the plug-in wrapper does before deleting it
+    editor.reset();
+    p.guiScale = 1.0f;
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.guiScale, 1.5f);
+}
+
 TEST (ProcessorState, RestoredScaleIsClampedToItsRange)
 {
     const std::pair<const char*, float> cases[] { { "", 1.0f }, { "guiScale=\"0.5\"", 1.0f }, { "guiScale=\"1.25\"", 1.25f }, { "guiScale=\"3\"", 2.0f }, { "guiScale=\"nan\"", 1.0f }, { "guiScale=\"inf\"", 1.0f }, { "guiScale=\"big\"", 1.0f }, { "guiScale=\"1e40\"", 1.0f } }; // narrowed to float first: infinite
@@ -139,6 +161,29 @@ TEST (ProcessorState, RestoredScaleIsClampedToItsRange)
     }
 }
 
+TEST (NumberText, ExponentsBeyondFourDigitsAreBounded)
+{
+    const std::pair<const char*, const char*> cases[] { { "1e5", "1e5" }, { "2.5E-0000000000007", "2.5E-0000000000007" }, { " -2.5E+000012345678", " -2.5E+00009999" }, { "1e-123456", "1e-9999" }, { "7e12345xyz", "7e9999xyz" }, { "e123456", "e123456" }, { ".E123456", ".E123456" }, { "lineGain", "lineGain" }, { "", "" } };
+    for (auto [text, expected] : cases)
+        EXPECT_EQ (ztstate::withBoundedExponent (text), juce::String (expected)) << text;
+}
+
+// The framework's number reader overflows on such exponents; documents read
+// them as the numbers they are.
+TEST (ProcessorState, NumbersWithLongExponentsReadAsTheirValues)
+{
+    ZTStripProcessor p;
+    const auto block = stateBlockFromText ("<PARAMS guiScale=\"1.5e0000000000000000\" guiScaleUserSet=\"1\">"
+                                           "<PARAM id=\"lineGain\" value=\"35e-0000000000001\"/>"
+                                           "<PARAM id=\"outTrim\" value=\"-1e-22222222222\"/>"
+                                           "<PARAM id=\"fader\" value=\"-1e33333333333\"/></PARAMS>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.restoredGuiScale, 1.5f);
+    EXPECT_FLOAT_EQ (raw (p, "lineGain"), 3.5f);
+    EXPECT_FLOAT_EQ (raw (p, "outTrim"), 0.0f);
+    EXPECT_FLOAT_EQ (raw (p, "fader"), p.valueTreeState.getParameterRange ("fader").start);
+}
+
 TEST (ProcessorState, MalformedBlocksChangeNothing)
 {
     const auto valid = stateWithScale ("guiScale=\"1.5\"");
@@ -151,6 +196,7 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
     auto overlongUtf8 = stateBlockFromText ("<PARAMS a=\"xx\"><PARAM id=\"phase\" value=\"1\"/></PARAMS>");
     static_cast<unsigned char*> (overlongUtf8.getData())[8 + 11] = 0xc0; // an overlong form of '"'
     static_cast<unsigned char*> (overlongUtf8.getData())[8 + 12] = 0xa2;
+    const auto unclosedEntity = stateBlockFromText ("<PARAMS><PARAM id=\"lineGain\" value=\"3\"/>&#xE");
     const auto instructionBeforeText = stateBlockFromText ("<?xml version=\"1.0\"?> <PARAMS><?pi x?>text</PARAMS>");
 
     struct Case
@@ -158,7 +204,7 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
         const char* name;
         juce::MemoryBlock block;
     };
-    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) }, { "wrong magic", badMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "not xml", notXml }, { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 } };
+    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) }, { "wrong magic", badMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "not xml", notXml }, { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 }, { "unclosed entity", unclosedEntity } };
 
     for (const auto& c : cases)
     {
