@@ -28,7 +28,9 @@ SharedTables buildSharedTables()
 {
     // Each part simulates its own circuit and writes only its own results, so
     // the parts share nothing while they run: the op-amp sweep of each supply
-    // in three parts, and the VCA's six levels in three parts of two.
+    // in three parts, and the VCA's six levels one to a part (each part after
+    // the first also sweeps the level before it, unkept, to start from the
+    // same circuit state).
     SharedTables tables;
     tables.opamp16V = newOpampTable (16.0);
     tables.opamp19V = newOpampTable (19.0);

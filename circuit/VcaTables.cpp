@@ -96,7 +96,7 @@ void buildVcaLevels (VcaTables& tables, int firstLevel, int endLevel)
 
 void buildVcaPart (VcaTables& tables, int part)
 {
-    buildVcaLevels (tables, 2 * part, 2 * part + 2);
+    buildVcaLevels (tables, part, part + 1);
 }
 
 void buildVcaTables (VcaTables& tables)

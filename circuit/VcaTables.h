@@ -38,9 +38,9 @@ void buildVcaTables (VcaTables& tables);
 // Every level comes out exactly as buildVcaTables makes it, so parts of the
 // levels can be built side by side into the same tables.
 void buildVcaLevels (VcaTables& tables, int firstLevel, int endLevel);
-// The levels in parts of two for building side by side: part p (of
-// numVcaParts) is buildVcaLevels over levels 2p and 2p + 1.
-constexpr int numVcaParts = VcaTables::numLevels / 2;
+// The levels one to a part for building side by side: part p (of
+// numVcaParts) is buildVcaLevels over level p alone.
+constexpr int numVcaParts = VcaTables::numLevels;
 void buildVcaPart (VcaTables& tables, int part);
 // One ramp of the stage input from `from` towards `to` (not reaching it) in
 // count steps at the context's level, binning every output sample.
