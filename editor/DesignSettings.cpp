@@ -92,9 +92,15 @@ bool isSafePropertiesFile (const juce::File& file)
 
     const auto tag = size >= 4 ? juce::String::fromUTF8 (data, 4) : juce::String();
 
-    // After the tag and the entry count: key and value strings, each ending in a 0 byte.
+    // After the tag, the entry count (which the framework counts down with
+    // signed overflow from the most negative one), then key and value strings,
+    // each ending in a 0 byte.
+    const auto safeEntries = [] (const char* entries, size_t n)
+    {
+        return n < 4 || ((juce::int32) juce::ByteOrder::littleEndianInt (entries) >= 0 && ztstate::isWellFormedUtf8 (entries + 4, n - 4));
+    };
     if (tag == "PROP")
-        return size < 8 || ztstate::isWellFormedUtf8 (data + 8, size - 8);
+        return safeEntries (data + 4, size - 4);
 
     if (tag == "CPRP")
     {
@@ -102,7 +108,7 @@ bool isSafePropertiesFile (const juce::File& file)
         juce::GZIPDecompressorInputStream unzipped (compressed);
         juce::MemoryOutputStream entries;
         entries.writeFromInputStream (unzipped, -1);
-        return entries.getDataSize() < 4 || ztstate::isWellFormedUtf8 (static_cast<const char*> (entries.getData()) + 4, entries.getDataSize() - 4);
+        return safeEntries (static_cast<const char*> (entries.getData()), entries.getDataSize());
     }
 
     // The XML reader parses the file's bytes in place and can step over a 0

@@ -2,6 +2,7 @@
 
 #include "plugin/NumberText.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -60,12 +61,41 @@ bool hasInstructionAfterDeclaration (const juce::String& text)
     return body.contains ("<?");
 }
 
-// The framework's entity reader runs past the end of the text when an entity
-// is never closed.
-bool hasUnclosedEntity (const juce::String& text)
+// The framework's entity reader runs past the end of its text on an entity
+// that is never closed, and on a numeric one with a stray character (it steps
+// over whatever follows, even the text's end). The framework writes only the
+// five named entities and closed numeric ones, so any other '&' is refused.
+bool isEntityAt (const char* s, size_t size, size_t at)
 {
-    const int lastAmpersand = text.lastIndexOfChar ('&');
-    return lastAmpersand >= 0 && text.indexOfChar (lastAmpersand, ';') < 0;
+    const auto rest = [&] (const char* word)
+    {
+        const size_t n = std::strlen (word);
+        return size - at >= n && std::memcmp (s + at, word, n) == 0;
+    };
+    if (rest ("&amp;") || rest ("&lt;") || rest ("&gt;") || rest ("&quot;") || rest ("&apos;"))
+        return true;
+
+    size_t i = at + 1;
+    if (i >= size || s[i] != '#')
+        return false;
+    ++i;
+    const bool hex = i < size && (s[i] == 'x' || s[i] == 'X');
+    if (hex)
+        ++i;
+
+    const size_t first = i;
+    while (i < size && (hex ? std::isxdigit ((unsigned char) s[i]) : std::isdigit ((unsigned char) s[i])) != 0)
+        ++i;
+    const size_t digits = i - first;
+    return digits > 0 && digits <= (hex ? 8u : 12u) && i < size && s[i] == ';';
+}
+
+bool hasUnsafeEntity (const char* s, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (s[i] == '&' && ! isEntityAt (s, size, i))
+            return true;
+    return false;
 }
 
 size_t textLength (const char* utf8, size_t numBytes)
@@ -86,7 +116,7 @@ bool isSafeXmlText (const char* utf8, size_t numBytes)
         return false;
 
     const auto text = juce::String::fromUTF8 (utf8, static_cast<int> (numBytes));
-    return ! hasInstructionAfterDeclaration (text) && ! hasUnclosedEntity (text);
+    return ! hasUnsafeEntity (utf8, numBytes) && ! hasInstructionAfterDeclaration (text);
 }
 
 namespace

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -130,10 +131,10 @@ TEST_F (LayoutFiles, FilesAreReadOnceAndNeverWritten)
 // missing, in both stored forms; the all-users file still answers.
 TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
 {
-    const auto binary = [] (const std::string& entries, bool compressed)
+    const auto binary = [] (const std::string& entries, bool compressed, int count = 1)
     {
         juce::MemoryOutputStream body;
-        body.writeInt (1);
+        body.writeInt (count);
         body.write (entries.data(), entries.size());
 
         juce::MemoryOutputStream file;
@@ -171,6 +172,12 @@ TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
         { "binary with malformed UTF-8", binary (badEntry, false), { 11, 22, 33, 44 } },
         { "compressed read", binary (entry, true), { 1, 2, 3, 4 } },
         { "compressed with malformed UTF-8", binary (badEntry, true), { 11, 22, 33, 44 } },
+        // The reader counts entries down with signed overflow from the most negative count.
+        { "binary with a negative count", binary (entry, false, std::numeric_limits<int>::min()), { 11, 22, 33, 44 } },
+        { "compressed with a negative count", binary (entry, true, -1), { 11, 22, 33, 44 } },
+        // The entity reader steps over the character after a bad numeric entity.
+        { "XML with a stray numeric entity", text (xml + "&#xG\"/></PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "XML with entities the framework writes", text (xml + "&#x20;&amp;\"/></PROPERTIES>"), { 1, 2, 3, 4 } },
     };
 
     for (const auto& [what, bytes, expected] : cases)

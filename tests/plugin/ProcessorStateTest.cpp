@@ -198,13 +198,16 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
     static_cast<unsigned char*> (overlongUtf8.getData())[8 + 12] = 0xa2;
     const auto unclosedEntity = stateBlockFromText ("<PARAMS><PARAM id=\"lineGain\" value=\"3\"/>&#xE");
     const auto instructionBeforeText = stateBlockFromText ("<?xml version=\"1.0\"?> <PARAMS><?pi x?>text</PARAMS>");
+    // The framework's entity reader steps over the character after a bad numeric entity.
+    const auto strayEntity = stateBlockFromText ("<PARAMS><PARAM id=\"lineGain\" value=\"3\"/>&#xG</PARAMS>");
+    const auto unknownEntity = stateBlockFromText ("<PARAMS><PARAM id=\"lineGain\" value=\"3&nbsp;\"/></PARAMS>");
 
     struct Case
     {
         const char* name;
         juce::MemoryBlock block;
     };
-    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) }, { "wrong magic", badMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "not xml", notXml }, { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 }, { "unclosed entity", unclosedEntity } };
+    const Case cases[] { { "empty", {} }, { "eight bytes", juce::MemoryBlock (valid.getData(), 8) }, { "wrong magic", badMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "not xml", notXml }, { "instruction before text", instructionBeforeText }, { "overlong utf-8", overlongUtf8 }, { "unclosed entity", unclosedEntity }, { "stray entity", strayEntity }, { "unknown entity", unknownEntity } };
 
     for (const auto& c : cases)
     {
@@ -214,6 +217,15 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
         p.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (snapshotOf (p), before) << c.name;
     }
+}
+
+TEST (ProcessorState, EntitiesTheFrameworkWritesStillRead)
+{
+    ZTStripProcessor p;
+    const auto block = stateBlockFromText ("<PARAMS><PARAM id=\"outTrim\" value=\"&#45;4\"/><PARAM id=\"fader\" value=\"&#x2D;2&amp;\"/></PARAMS>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (raw (p, "outTrim"), -4.0f);
+    EXPECT_FLOAT_EQ (raw (p, "fader"), -2.0f);
 }
 
 TEST (ProcessorState, LengthBeyondTheDataParsesOnlyWhatIsThere)
