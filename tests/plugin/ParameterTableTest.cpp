@@ -108,6 +108,8 @@ TEST (ParameterTable, ReadmeListsEveryParameterAsTheLayoutMakesIt)
     const auto readme = juce::File (juce::String::fromUTF8 (sourceDir)).getChildFile ("README.md");
     ASSERT_TRUE (readme.existsAsFile()) << readme.getFullPathName();
 
+    // A fresh instance, with no startup default in the test's home, holds every
+    // default exactly in parameter units.
     ZTStripProcessor processor;
     std::vector<Row> rows;
     for (auto* p : processor.getParameters())
