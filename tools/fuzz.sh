@@ -29,9 +29,10 @@ target=$build/tests/fuzz/fuzz_$name
 }
 
 # The state and preset readers take whole documents a host or a user hands
-# over: inputs up to 1 MiB, the size they accept, tried from the start rather
-# than after hours of small ones, and an input that takes over 2 s counts as a
-# finding, as it would freeze the host's message thread.
+# over: inputs up to 1 MiB, more than any document they are meant to take,
+# tried from the start rather than after hours of small ones; an input that
+# takes over 2 s counts as a finding, as it would freeze the host's message
+# thread.
 case $name in
     state | preset) limits=(-max_len=1048576 -len_control=0 -timeout=2) ;;
     *) limits=(-timeout=10) ;;
