@@ -100,21 +100,14 @@ sanitizer_tests() {
     ctest_in build-sanitize
 }
 
-# One bounded libFuzzer run per target, all at once, each with its seeds and
-# dictionary; each target counts as one test.
+# One bounded libFuzzer run per target, all at once, through tools/fuzz.sh
+# (seeds, dictionary and input limits); each target counts as one test.
 fuzz_all() {
-    local bin name seeds dict corpus
+    local bin name
     local -A fuzzers
     for bin in build-sanitize/tests/fuzz/fuzz_*; do
         name=${bin##*/fuzz_}
-        seeds=tests/fuzz/seeds/$name
-        [ -d "$seeds" ] || seeds=tests/fuzz/$name-seeds
-        dict=()
-        [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
-        corpus=build-sanitize/fuzz/$name
-        rm -rf "$corpus" && mkdir -p "$corpus" && cp -r "$seeds"/. "$corpus"/
-        "$bin" -artifact_prefix="build-sanitize/fuzz/$name-" -max_total_time=60 -runs=200000 -timeout=10 \
-            -rss_limit_mb=4096 "${dict[@]}" "$corpus" > "$logs/fuzz-$name.log" 2>&1 &
+        bash tools/fuzz.sh "$name" 60 -runs=200000 > "$logs/fuzz-$name.log" 2>&1 &
         fuzzers[$name]=$!
     done
     for name in "${!fuzzers[@]}"; do

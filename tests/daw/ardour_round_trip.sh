@@ -20,7 +20,10 @@ for tool in ardour7-lua ardour7-export; do
     command -v "$tool" > /dev/null || fail "$tool is missing (install the Debian package ardour: tools/deps.sh)"
 done
 [ -x "$ardour_lib/ardour-vst3-scanner" ] || fail "$ardour_lib/ardour-vst3-scanner is missing"
-[ -d "$bundle" ] || fail "no plug-in bundle at $bundle"
+# ctest builds nothing: every tool the test runs must have been built.
+[ -d "$bundle" ] || fail "no plug-in bundle at $bundle: build target ZTStrip_VST3"
+[ -x "$ztrender" ] || fail "ztrender is missing: build target ztrender (cmake --build BUILD_DIR --target ztrender)"
+[ -x "$dawcheck" ] || fail "dawcheck is missing: build target dawcheck (cmake --build BUILD_DIR --target dawcheck)"
 
 # Everything the DAW writes stays in the work folder; its configuration and
 # plug-in cache go to a throw-away home, never the user's own.
@@ -42,12 +45,15 @@ settings=(43=0.672 18=1 19=0.333333)
 render_settings=(--set fader=-6 --set compOn=1 --set compThr=2)
 
 run() {
-    local seconds=$1 log=$2
+    local seconds=$1 log=$2 status=0
     shift 2
-    if ! timeout --kill-after=10 "$seconds" "$@" > "$work/$log.log" 2>&1; then
-        cat "$work/$log.log" >&2
-        fail "$log failed or timed out after $seconds s: $*"
-    fi
+    timeout --kill-after=10 "$seconds" "$@" > "$work/$log.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] && return 0
+    cat "$work/$log.log" >&2
+    case $status in
+        124 | 137) fail "$log timed out after $seconds s: $*" ;;
+        *) fail "$log failed (exit status $status): $*" ;;
+    esac
 }
 
 # Ardour 7.3 has two faults of its own that show under load: the exporter now
