@@ -83,6 +83,14 @@ void VedudodStrip::setParameters (const VedudodParams& p)
     faderGainTarget = dbToGain (p.fader);
     trimGainTarget = dbToGain (p.outTrim);
 
+    if (! gainsPlaced)
+    {
+        inputGain = inputGainTarget;
+        faderGain = faderGainTarget;
+        trimGain = trimGainTarget;
+        gainsPlaced = true;
+    }
+
     filters.setParameters (p.hpfHz, p.hpfOn, p.lpfHz, p.lpfOn);
 
     compOn = p.compOn;

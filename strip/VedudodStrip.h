@@ -69,6 +69,11 @@ public:
 
     float inputGain = 1.0f, faderGain = 1.0f, trimGain = 1.0f;
     float inputGainTarget = 1.0f, faderGainTarget = 1.0f, trimGainTarget = 1.0f;
+    // Until the first snapshot the gains above stand for no setting at all:
+    // that snapshot places them at its targets instead of gliding from unity,
+    // so a fresh instance does not open with a burst at the wrong level. A
+    // later preparation leaves the gains where they are, mid-glide or not.
+    bool gainsPlaced = false;
     float smoothingCoef = 1.0f;
     float phaseSign = 1.0f, padIn = 1.0f, padOut = 1.0f;
     bool lineSelected = false;

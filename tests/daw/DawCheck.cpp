@@ -1,8 +1,8 @@
 // dawcheck: the C++ half of the DAW round trip in ardour_round_trip.sh.
 //
 //   dawcheck signal INPUT.wav
-//       writes the stereo test signal the session plays (48 kHz, float): a
-//       short silent lead-in, then drums.
+//       writes the stereo test signal the session plays (48 kHz, float):
+//       drums from the first sample on.
 //   dawcheck prepare SESSION.ardour INPUT.wav AUDIOFILES_DIR TRACK SUPERCLOCK_RATE
 //       puts the signal into the session as one region on TRACK's playlist and
 //       sets the session range to it (the DAW's scripting has no audio import);
@@ -16,6 +16,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -24,7 +25,8 @@ namespace
 {
 constexpr double sessionRate = 48000.0;
 constexpr double signalSeconds = 6.0;
-constexpr double leadInSeconds = 0.5;
+// The opening that a fresh instance's start could get wrong, compared on its own.
+constexpr double openingSeconds = 0.5;
 
 struct Failure
 {
@@ -63,15 +65,11 @@ void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
         throw Failure { "cannot write " + file.getFullPathName() };
 }
 
+// No silence before the first beat: the first block of the instance has to
+// be as right as any later one.
 void writeSignal (const juce::File& file)
 {
-    const auto drums = zthost::signals::drums (sessionRate, signalSeconds, 2);
-    const auto leadIn = static_cast<int> (leadInSeconds * sessionRate);
-    juce::AudioBuffer<float> signal (2, leadIn + drums.getNumSamples());
-    signal.clear();
-    for (int ch = 0; ch < 2; ++ch)
-        signal.copyFrom (ch, leadIn, drums, ch, 0, drums.getNumSamples());
-    writeFloatWav (file, signal);
+    writeFloatWav (file, zthost::signals::drums (sessionRate, signalSeconds, 2));
 }
 
 // ---------------------------------------------------------------------------
@@ -198,21 +196,14 @@ void prepareSession (const juce::File& sessionFile, const juce::File& input, con
 // ---------------------------------------------------------------------------
 // The comparison
 
-// From the end of the lead-in: a fresh instance (ztrender's) starts its
-// power-supply and noise models from rest, an instance the DAW has been
-// running for a while has settled them, and that is no difference in level.
-int leadInSamples (double rate)
-{
-    return static_cast<int> (leadInSeconds * rate);
-}
-
-double rmsDb (const juce::AudioBuffer<float>& audio, int start)
+// The level of samples [start, end) of every channel.
+double rmsDb (const juce::AudioBuffer<float>& audio, int start, int end)
 {
     double sum = 0.0;
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        for (int i = start; i < audio.getNumSamples(); ++i)
+        for (int i = start; i < end; ++i)
             sum += static_cast<double> (audio.getSample (ch, i)) * audio.getSample (ch, i);
-    return 10.0 * std::log10 (sum / (static_cast<double> (audio.getNumChannels()) * (audio.getNumSamples() - start)));
+    return 10.0 * std::log10 (sum / (static_cast<double> (audio.getNumChannels()) * (end - start)));
 }
 
 void checkPlayable (const juce::AudioBuffer<float>& audio, double rate, const juce::String& role)
@@ -224,18 +215,18 @@ void checkPlayable (const juce::AudioBuffer<float>& audio, double rate, const ju
         for (int i = 0; i < audio.getNumSamples(); ++i)
             if (! std::isfinite (samples[i]))
                 throw Failure { role + " channel " + juce::String (ch + 1) + " has a non-finite sample at " + juce::String (i) };
-        // Each second of each channel after the lead-in carries signal.
-        for (int start = leadInSamples (rate); start + second <= audio.getNumSamples(); start += second)
+        // Each second of each channel carries signal.
+        for (int start = 0; start + second <= audio.getNumSamples(); start += second)
             if (audio.getRMSLevel (ch, start, second) < 1.0e-4f)
                 throw Failure { role + " channel " + juce::String (ch + 1) + " is silent from " + juce::String (start / rate, 1) + " s" };
     }
 }
 
 // How many samples the DAW's export runs ahead of the reference (negative:
-// behind), from the first beat after the lead-in. Under load Ardour 7.3 now
-// and then exports a session shifted by a few samples; the level does not
-// change with that, so the offset is reported, not failed.
-int offsetOfExport (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer<float>& reference, int start)
+// behind), from the first beat on. Under load Ardour 7.3 now and then exports
+// a session shifted by a few samples; the level does not change with that, so
+// the offset is reported, not failed.
+int offsetOfExport (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer<float>& reference)
 {
     constexpr int window = 4096, furthest = 2048;
     int best = 0;
@@ -243,7 +234,7 @@ int offsetOfExport (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer
     for (int offset = -furthest; offset <= furthest; ++offset)
     {
         double error = 0.0;
-        for (int i = start; i < start + window; ++i)
+        for (int i = 0; i < window; ++i)
             if (i + offset >= 0 && i + offset < reference.getNumSamples())
                 error += std::abs (daw.getSample (0, i) - reference.getSample (0, i + offset));
         if (error < bestError)
@@ -255,11 +246,11 @@ int offsetOfExport (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer
     return best;
 }
 
-double largestDifferenceDb (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer<float>& reference, int start, int offset)
+double largestDifferenceDb (const juce::AudioBuffer<float>& daw, const juce::AudioBuffer<float>& reference, int offset)
 {
     float largest = 0.0f;
     for (int ch = 0; ch < daw.getNumChannels(); ++ch)
-        for (int i = start; i < daw.getNumSamples(); ++i)
+        for (int i = 0; i < daw.getNumSamples(); ++i)
             if (i + offset >= 0 && i + offset < reference.getNumSamples())
                 largest = std::max (largest, std::abs (daw.getSample (ch, i) - reference.getSample (ch, i + offset)));
     return 20.0 * std::log10 (std::max (largest, 1.0e-30f));
@@ -281,21 +272,32 @@ void compare (const juce::File& inputFile, const juce::File& dawFile, const juce
     checkPlayable (daw, dawRate, "the DAW's export");
     checkPlayable (reference, referenceRate, "the reference render");
 
-    const auto start = leadInSamples (inputRate);
-    const auto inputDb = rmsDb (input, start);
-    const auto dawChange = rmsDb (daw, start) - inputDb;
-    const auto referenceChange = rmsDb (reference, start) - inputDb;
-    const auto offset = offsetOfExport (daw, reference, start);
+    const auto offset = offsetOfExport (daw, reference);
     std::cout << "length: " << daw.getNumSamples() << " samples (" << daw.getNumSamples() / dawRate << " s)\n"
-              << "input level: " << juce::String (inputDb, 4) << " dB RMS\n"
-              << "level change in the DAW: " << juce::String (dawChange, 4) << " dB\n"
-              << "level change in the reference: " << juce::String (referenceChange, 4) << " dB\n"
-              << "difference: " << juce::String (dawChange - referenceChange, 4) << " dB (tolerance " << tolerance << ")\n"
               << "export ahead of the reference by: " << offset << " samples\n"
-              << "largest sample difference at that offset: " << juce::String (largestDifferenceDb (daw, reference, start, offset), 1) << " dBFS\n";
+              << "largest sample difference at that offset: " << juce::String (largestDifferenceDb (daw, reference, offset), 1) << " dBFS\n";
 
-    if (! (std::abs (dawChange - referenceChange) <= tolerance))
-        throw Failure { "the DAW's level change differs from the reference by " + juce::String (dawChange - referenceChange, 3) + " dB" };
+    // The whole, and the opening alone, where a burst or a glide at the start
+    // of either instance would show.
+    const struct
+    {
+        const char* name;
+        int end;
+    } stretches[] { { "whole", input.getNumSamples() }, { "opening", std::min (input.getNumSamples(), static_cast<int> (openingSeconds * inputRate)) } };
+    juce::String failures;
+    for (const auto& stretch : stretches)
+    {
+        const auto inputDb = rmsDb (input, 0, stretch.end);
+        const auto dawChange = rmsDb (daw, 0, stretch.end) - inputDb;
+        const auto referenceChange = rmsDb (reference, 0, stretch.end) - inputDb;
+        std::cout << stretch.name << " (" << juce::String (stretch.end / inputRate, 2) << " s): input level " << juce::String (inputDb, 4)
+                  << " dB RMS, level change in the DAW " << juce::String (dawChange, 4) << " dB, in the reference " << juce::String (referenceChange, 4)
+                  << " dB, difference " << juce::String (dawChange - referenceChange, 4) << " dB (tolerance " << tolerance << ")\n";
+        if (! (std::abs (dawChange - referenceChange) <= tolerance))
+            failures << "the DAW's level change over the " << stretch.name << " differs from the reference by " << juce::String (dawChange - referenceChange, 3) << " dB; ";
+    }
+    if (failures.isNotEmpty())
+        throw Failure { failures.dropLastCharacters (2) };
 }
 
 double numberArgument (const juce::String& text, const juce::String& role)

@@ -2,6 +2,7 @@
 #include "TestSignals.h"
 
 #include <cmath>
+#include <utility>
 
 using zthosttest::loadPlugin;
 namespace signals = zthost::signals;
@@ -133,10 +134,12 @@ TEST (EndToEnd, TheFaderSetThroughTheHostScalesTheSound)
     const auto input = signals::sine (rate, 0.5, 2, 1000.0, -12.0);
     const auto output = render ({ 2, false, { { "fader", -20.0 } } }, input);
 
-    // The fader is exact and has settled after 0.1 s; the amplifier and supply
-    // colouring move the level by about 0.06 dB at this level.
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_NEAR (rmsDb (output, ch, 0.1, 0.5), rmsDb (input, ch, 0.1, 0.5) - 20.0f, 0.2f) << ch;
+    // The fader is exact from the first block of a fresh instance on, with no
+    // glide down from unity; the amplifier and supply colouring move the level
+    // by about 0.06 dB at this level.
+    for (const auto& [from, to] : { std::pair { 0.0, 0.005 }, std::pair { 0.1, 0.5 } })
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (rmsDb (output, ch, from, to), rmsDb (input, ch, from, to) - 20.0f, 0.2f) << ch << " from " << from << " s";
 }
 
 TEST (EndToEnd, TheGateFollowsTheSideChainKey)

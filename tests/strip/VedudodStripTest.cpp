@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,10 +38,10 @@ std::vector<float> run (VedudodStrip& strip, const std::vector<float>& x, float 
     return y;
 }
 
-float peakOf (const std::vector<float>& y, size_t from = 0)
+float peakOf (const std::vector<float>& y, size_t from = 0, size_t to = SIZE_MAX)
 {
     float peak = 0.0f;
-    for (size_t i = from; i < y.size(); ++i)
+    for (size_t i = from; i < std::min (to, y.size()); ++i)
         peak = std::max (peak, std::abs (y[i]));
     return peak;
 }
@@ -115,6 +117,70 @@ TEST (VedudodStrip, InputSwitchJumpsWhileLevelChangesGlide)
     for (int i = 0; i < 4800; ++i) // 100 ms: ten time constants
         strip->processSample (0.0f, 0.0f);
     EXPECT_NEAR (strip->faderGain, 0.1f, 1e-4f);
+}
+
+TEST (VedudodStrip, AFreshStripOpensAtItsSteadyLevel)
+{
+    // Gains that glided from unity here would put the first milliseconds at
+    // the wrong level: a track faded to -60 dB would open with a burst.
+    VedudodParams fader, trim, micDrive, makeUp;
+    fader.fader = -60.0f;
+    trim.outTrim = -20.0f;
+    micDrive.lineSelected = false; // drive sets how hard the amplifier clips, so the level too
+    micDrive.inGain = 70.0f;
+    makeUp.compOn = true; // threshold 0 dBFS: the tone stays below it
+    makeUp.compAuto = false;
+    makeUp.compMkp = 12.0f;
+    const struct
+    {
+        const char* name;
+        VedudodParams params;
+    } cases[] { { "fader -60 dB", fader }, { "trim -20 dB", trim }, { "mic gain 70 dB", micDrive }, { "make-up 12 dB", makeUp } };
+
+    const auto x = sine (1000.0, 0.25f, 14400);
+    const auto db = [] (float v)
+    { return 20.0f * std::log10 (v); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto y = run (*makeStrip (c.params), x);
+        const float first5ms = peakOf (y, 0, 240);
+        const float steady = peakOf (y, 9600);
+        EXPECT_NEAR (db (first5ms), db (steady), 0.5f);
+    }
+}
+
+TEST (VedudodStrip, OnlyTheFirstSnapshotPlacesTheGainsAndAReprepareKeepsThem)
+{
+    VedudodParams p;
+    p.lineSelected = false;
+    p.inGain = 50.0f;
+    p.fader = -60.0f;
+    p.outTrim = -20.0f;
+    auto strip = makeStrip (p);
+
+    // Later changes glide; a new preparation in the middle of a glide neither
+    // snaps nor restarts it.
+    p.inGain = 20.0f;
+    p.fader = p.outTrim = 0.0f;
+    strip->setParameters (p);
+    for (int i = 0; i < 48; ++i) // 1 ms of a 10 ms glide
+        strip->processSample (0.0f, 0.0f);
+    const float gliding[] { strip->inputGain, strip->faderGain, strip->trimGain };
+    EXPECT_GT (gliding[0], 10.0f * 1.5f);
+    EXPECT_LT (gliding[1], 0.5f);
+    EXPECT_LT (gliding[2], 0.5f);
+
+    strip->prepare (44100.0);
+    strip->setParameters (p);
+    EXPECT_EQ (strip->inputGain, gliding[0]);
+    EXPECT_EQ (strip->faderGain, gliding[1]);
+    EXPECT_EQ (strip->trimGain, gliding[2]);
+    for (int i = 0; i < 4410; ++i) // 100 ms
+        strip->processSample (0.0f, 0.0f);
+    EXPECT_NEAR (strip->inputGain, 10.0f, 0.05f); // ten time constants from 316
+    EXPECT_NEAR (strip->faderGain, 1.0f, 1e-4f);
+    EXPECT_NEAR (strip->trimGain, 1.0f, 1e-4f);
 }
 
 TEST (VedudodStrip, MicGainDrivesTheAmplifierRatherThanSettingTheLevel)
