@@ -1,4 +1,5 @@
 #include "editor/Presets.h"
+#include "editor/SafeFileWrite.h"
 
 #include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
@@ -71,10 +72,20 @@ std::optional<juce::File> presetFileForName (const juce::String& typedName)
     return file;
 }
 
-bool writeStateDocument (ZTStripProcessor& processor, const juce::File& file)
+juce::Result writeStateDocument (ZTStripProcessor& processor, const juce::File& file)
 {
-    const auto xml = processor.valueTreeState.copyState().createXml();
-    return xml != nullptr && xml->writeTo (file, juce::XmlElement::TextFormat());
+    auto state = processor.valueTreeState.copyState();
+    // The root's properties are whatever the last host state brought (its window
+    // scale): stale by now, and never read back from a document.
+    state.removeAllProperties (nullptr);
+
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return juce::Result::fail ("The settings could not be put into a document.");
+
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, juce::XmlElement::TextFormat());
+    return ztfiles::replaceFileWith (file, text.getMemoryBlock());
 }
 
 bool loadPresetFile (ZTStripProcessor& processor, const juce::File& file)
@@ -115,7 +126,7 @@ void applyFactoryPreset (ZTStripProcessor& processor, const FactoryPreset& prese
             t.parameter->setValueNotifyingHost (t.value);
 }
 
-bool saveStartupDefault (ZTStripProcessor& processor)
+juce::Result saveStartupDefault (ZTStripProcessor& processor)
 {
     const auto file = getStartupDefaultFile();
     file.getParentDirectory().createDirectory();

@@ -39,9 +39,9 @@ juce::String presetName (const juce::File& file);
 // cannot leave the preset folder. None when nothing usable is left.
 std::optional<juce::File> presetFileForName (const juce::String& typedName);
 
-// Writes the current parameter state as an XML text document; false when the
-// file could not be written.
-bool writeStateDocument (ZTStripProcessor& processor, const juce::File& file);
+// Writes the current parameter values as an XML text document, replacing the
+// file whole or not at all; a failure says why, for the user.
+juce::Result writeStateDocument (ZTStripProcessor& processor, const juce::File& file);
 
 // Makes the parameters the file names take its values; the others keep theirs.
 // A file that is not a usable parameter document changes nothing.
@@ -52,7 +52,7 @@ bool loadPresetFile (ZTStripProcessor& processor, const juce::File& file);
 void applyFactoryPreset (ZTStripProcessor& processor, const FactoryPreset& preset);
 
 // The current parameter state becomes the startup default of new instances.
-bool saveStartupDefault (ZTStripProcessor& processor);
+juce::Result saveStartupDefault (ZTStripProcessor& processor);
 void clearStartupDefault();
 bool hasStartupDefault();
 } // namespace ztpresets

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+#include <optional>
+#include <sys/resource.h>
 
 namespace
 {
@@ -245,6 +248,116 @@ TEST_F (PresetFiles, SavingTwiceUnderOneNameKeepsTheSecondState)
     ZTStripProcessor other;
     ASSERT_TRUE (ztpresets::loadPresetFile (other, file));
     EXPECT_FLOAT_EQ (raw (other, "compThr"), -9.0f);
+}
+
+TEST_F (PresetFiles, SavedDocumentsCarryNoWindowScale)
+{
+    // A host state written at 100 % is restored while the editor shows 200 %.
+    juce::MemoryBlock hostState;
+    ZTStripProcessor().getStateInformation (hostState);
+    ZTStripProcessor processor;
+    processor.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    processor.guiScale = 2.0f;
+
+    const auto preset = *ztpresets::presetFileForName ("After restore");
+    ASSERT_TRUE (ztpresets::writeStateDocument (processor, preset));
+    ASSERT_TRUE (ztpresets::saveStartupDefault (processor));
+    for (const auto& file : { preset, getStartupDefaultFile() })
+    {
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr) << file.getFullPathName();
+        EXPECT_EQ (xml->getNumAttributes(), 0) << file.loadFileAsString();
+        EXPECT_EQ (xml->getNumChildElements(), (int) ztparams::parameterIds.size());
+    }
+}
+
+namespace
+{
+// Lets files grow to `bytes` at most, as a nearly full disk would; with the
+// signal ignored a write past it fails instead of ending the process.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes, bool killAtLimit = false)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, killAtLimit ? SIG_DFL : SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST_F (PresetFiles, FailedSavesSayWhyAndLeaveTheOldFileAndNoTemporary)
+{
+    ZTStripProcessor processor;
+    const auto folder = ztpresets::getPresetFolder();
+    const auto old = writePreset ("Kept.ztpreset", "<PARAMS><PARAM id=\"compThr\" value=\"-4\"/></PARAMS>");
+    const auto oldBytes = old.loadFileAsString();
+    writePreset ("Blocking/inside.ztpreset", "<PARAMS/>");
+    const auto plainFile = writePreset ("plain.txt", "not a folder");
+
+    const struct
+    {
+        const char* name;
+        juce::File target;
+        rlim_t sizeLimit; // 0: none
+        const char* reason;
+    } cases[] {
+        { "folder is a file", plainFile.getChildFile ("x.ztpreset"), 0, "Not a directory" },
+        { "disk fills midway", old, 100, "File too large" },
+        { "a folder in the way", folder.getChildFile ("Blocking"), 0, "folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = namesIn (folder);
+        juce::Result saved = juce::Result::ok();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit > 0)
+                limit.emplace (c.sizeLimit);
+            saved = ztpresets::writeStateDocument (processor, c.target);
+        }
+        EXPECT_TRUE (saved.failed()) << c.name;
+        EXPECT_TRUE (saved.getErrorMessage().contains (c.target.getFullPathName())) << saved.getErrorMessage();
+        EXPECT_TRUE (saved.getErrorMessage().contains (c.reason)) << saved.getErrorMessage();
+        EXPECT_EQ (namesIn (folder), before) << c.name;
+        EXPECT_EQ (old.loadFileAsString(), oldBytes) << c.name;
+    }
+}
+
+TEST_F (PresetFiles, SaveCutShortByTheProcessEndingLeavesTheOldFileAndTheMenuAsTheyWere)
+{
+    ZTStripProcessor processor;
+    const auto old = writePreset ("Kept.ztpreset", "<PARAMS><PARAM id=\"compThr\" value=\"-4\"/></PARAMS>");
+    const auto oldBytes = old.loadFileAsString();
+
+    EXPECT_EXIT (
+        {
+            FileSizeLimit limit (100, true);
+            (void) ztpresets::writeStateDocument (processor, old);
+        },
+        ::testing::KilledBySignal (SIGXFSZ), "");
+
+    EXPECT_EQ (old.loadFileAsString(), oldBytes);
+    EXPECT_EQ (ztpresets::findUserPresets(), juce::Array<juce::File> ({ old }));
 }
 
 TEST_F (PresetFiles, PartialPresetChangesOnlyWhatItNames)
