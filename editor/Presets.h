@@ -29,10 +29,15 @@ juce::File getPresetFolder();
 
 inline constexpr const char* presetExtension = ".ztpreset";
 
-// The user presets in the preset folder (not its subfolders), sorted by name.
+// The user presets in the preset folder (not its subfolders, not hidden files),
+// sorted by their menu text without regard to case.
 juce::Array<juce::File> findUserPresets();
 
-// The menu text of a preset file: its name without the extension.
+inline constexpr int maxShownNameLength = 60;
+
+// The menu text of a preset file: its name without the extension on one line
+// (control characters become blanks, malformed bytes U+FFFD), trimmed, and cut
+// in the middle to at most maxShownNameLength characters.
 juce::String presetName (const juce::File& file);
 
 // The file a typed name saves to: trimmed and made a legal file name that

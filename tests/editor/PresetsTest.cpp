@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -94,6 +96,16 @@ protected:
         ztpresets::getPresetFolder().getParentDirectory().deleteRecursively();
     }
 
+    // A file named by raw bytes, which need not be UTF-8.
+    static void writePresetNamed (const std::string& fileName)
+    {
+        const auto path = std::string (ztpresets::getPresetFolder().getFullPathName().toRawUTF8()) + "/" + fileName;
+        const int fd = ::open (path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0) << path;
+        ASSERT_EQ (::write (fd, "<PARAMS/>", 9), 9);
+        ::close (fd);
+    }
+
     static juce::File writePreset (const juce::String& fileName, const juce::String& text)
     {
         const auto file = ztpresets::getPresetFolder().getChildFile (fileName);
@@ -168,6 +180,68 @@ TEST_F (PresetFiles, UserPresetsFollowSortedByNameWithoutSubfolders)
 
     itemNamed (presets, "beta.v2").action();
     EXPECT_EQ (recorder.calls, juce::StringArray ({ "load beta.v2.ztpreset" }));
+}
+
+TEST_F (PresetFiles, UserPresetsShowOnOneLineSortedWithoutCaseAndHiddenFilesLeftOut)
+{
+    const auto fffd = std::string ("\xef\xbf\xbd");
+    const struct
+    {
+        std::string fileName;
+        std::string shown; // empty: not listed
+    } cases[] {
+        { "zeta.ztpreset", "zeta" },
+        { "Banana.ztpreset", "Banana" },
+        { "apple.ztpreset", "apple" },
+        { "Alpha take.ztpreset", "Alpha take" },
+        { ".hidden.ztpreset", "" },
+        { ".ztpreset", "" },
+        { "two\nlines.ztpreset", "two lines" },
+        { "\ttabbed \r\n.ztpreset", "tabbed" },
+        { "bell\x07\x1b[31mred.ztpreset", "bell [31mred" },
+        { "c1\xc2\x85next.ztpreset", "c1 next" },
+        { "sep\xe2\x80\xa8line.ztpreset", "sep line" },
+        { "bad\xff\xfe"
+          "bytes.ztpreset",
+          "bad" + fffd + fffd + "bytes" },
+        { "cut\xe2\x82.ztpreset", "cut" + fffd + fffd },
+        { "\xc3\x89mile.ztpreset", "\xc3\x89mile" },
+        { "\n\x7f.ztpreset", "(no name)" },
+        { "Long " + std::string (190, 'o') + " end.ztpreset", "Long " + std::string (24, 'o') + "\xe2\x80\xa6" + std::string (26, 'o') + " end" },
+    };
+    for (const auto& c : cases)
+        writePresetNamed (c.fileName);
+
+    juce::Array<juce::File> loaded;
+    Recorder recorder;
+    auto actions = recorder.actions();
+    actions.loadPreset = [&] (const juce::File& f)
+    { loaded.add (f); };
+    const auto menu = ztmenu::build (1.0f, actions);
+    const auto texts = textsOf (submenu (menu, "Presets"));
+    const juce::StringArray listed (texts.begin() + 11, texts.size() - 11);
+
+    const auto shown = [] (const std::string& s)
+    { return juce::String::fromUTF8 (s.data(), (int) s.size()); };
+    juce::StringArray expected;
+    // Natural order: punctuation and letters outside ASCII before ASCII letters.
+    for (const auto& name : { std::string ("(no name)"), cases[13].shown, std::string ("Alpha take"), std::string ("apple"), cases[11].shown, std::string ("Banana"),
+                              std::string ("bell [31mred"), std::string ("c1 next"), cases[12].shown, cases[15].shown, std::string ("sep line"),
+                              std::string ("tabbed"), std::string ("two lines"), std::string ("zeta") })
+        expected.add (shown (name));
+    EXPECT_EQ (listed.joinIntoString (" | "), expected.joinIntoString (" | "));
+    for (const auto& text : listed)
+        EXPECT_LE (text.length(), ztpresets::maxShownNameLength) << text;
+
+    // Each item still loads its own file, whatever its name shows.
+    for (const auto& c : cases)
+    {
+        if (c.shown.empty())
+            continue;
+        itemNamed (submenu (menu, "Presets"), shown (c.shown)).action();
+        ASSERT_FALSE (loaded.isEmpty());
+        EXPECT_EQ (std::string (loaded.getLast().getFileName().toRawUTF8()), c.fileName);
+    }
 }
 
 TEST_F (PresetFiles, SizeItemIsTickedOnlyNearItsScale)
