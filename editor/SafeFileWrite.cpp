@@ -25,7 +25,7 @@ juce::Result writeAll (juce::FileOutputStream& out, const juce::MemoryBlock& byt
             return out.getStatus();
         const auto written = out.getPosition() - before;
         if (written <= 0)
-            return juce::Result::fail ("the system took no more of it");
+            return juce::Result::fail ("nothing more could be written");
         data += written;
         left -= static_cast<size_t> (written);
     }
