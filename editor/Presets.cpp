@@ -1,8 +1,11 @@
 #include "editor/Presets.h"
+#include "editor/SafeFileWrite.h"
 
 #include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace ztpresets
@@ -31,17 +34,97 @@ juce::File getPresetFolder()
 
 juce::Array<juce::File> findUserPresets()
 {
-    auto files = getPresetFolder().findChildFiles (juce::File::findFiles, false,
-                                                   juce::String ("*") + presetExtension);
-    // The folder listing's order differs between systems; the menu should not.
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-               { return presetName (a).compareNatural (presetName (b)) < 0; });
+    struct Listed
+    {
+        juce::File file;
+        juce::String name;
+    };
+    std::vector<Listed> listed;
+    for (const auto& file : getPresetFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                                              juce::String ("*") + presetExtension))
+        if (! file.getFileName().startsWithChar ('.')) // hidden here, and wherever the folder is copied to
+            listed.push_back ({ file, presetName (file) });
+
+    // The folder listing's order differs between systems; the menu's must not,
+    // even for names that differ only in case or in what the menu cannot show.
+    std::sort (listed.begin(), listed.end(), [] (const Listed& a, const Listed& b)
+               {
+                   if (const auto c = a.name.compareNatural (b.name, false); c != 0)
+                       return c < 0;
+                   if (const auto c = a.name.compare (b.name); c != 0)
+                       return c < 0;
+                   return a.file.getFileName().compare (b.file.getFileName()) < 0; });
+
+    juce::Array<juce::File> files;
+    for (const auto& l : listed)
+        files.add (l.file);
     return files;
 }
 
+namespace
+{
+size_t utf8SequenceLength (unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xe0) == 0xc0)
+        return 2;
+    if ((lead & 0xf0) == 0xe0)
+        return 3;
+    if ((lead & 0xf8) == 0xf0)
+        return 4;
+    return 0;
+}
+
+// Characters that would break the menu's one line or draw nothing at all.
+bool isControl (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+}
+} // namespace
+
 juce::String presetName (const juce::File& file)
 {
-    return file.getFileNameWithoutExtension();
+    // A file name is whatever bytes the folder holds: each malformed byte shows
+    // as U+FFFD, and every run of control characters as one blank.
+    const std::string fileName (file.getFileName().toRawUTF8());
+    const auto dot = fileName.find_last_of ('.');
+    const auto bytes = fileName.substr (0, dot != std::string::npos && dot > 0 ? dot : fileName.size());
+
+    std::string shown;
+    bool gap = false;
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto* at = bytes.data() + i;
+        auto length = utf8SequenceLength (static_cast<unsigned char> (*at));
+        const bool valid = length > 0 && i + length <= bytes.size() && ztstate::isWellFormedUtf8 (at, length);
+        if (! valid)
+            length = 1;
+
+        if (valid && isControl (*juce::CharPointer_UTF8 (at)))
+            gap = true;
+        else
+        {
+            if (gap && ! shown.empty())
+                shown += ' ';
+            gap = false;
+            shown.append (valid ? std::string (at, length) : std::string ("\xef\xbf\xbd"));
+        }
+        i += length;
+    }
+
+    auto name = juce::String::fromUTF8 (shown.data(), static_cast<int> (shown.size())).trim();
+    if (name.isEmpty())
+        return "(no name)";
+
+    // Long names are cut in the middle: their ends tell takes and versions apart.
+    if (name.length() > maxShownNameLength)
+    {
+        const int head = (maxShownNameLength - 1) / 2;
+        const int tail = maxShownNameLength - 1 - head;
+        name = name.substring (0, head).trimEnd() + juce::String::charToString (0x2026) + name.substring (name.length() - tail).trimStart();
+    }
+    return name;
 }
 
 std::optional<juce::File> presetFileForName (const juce::String& typedName)
@@ -71,10 +154,20 @@ std::optional<juce::File> presetFileForName (const juce::String& typedName)
     return file;
 }
 
-bool writeStateDocument (ZTStripProcessor& processor, const juce::File& file)
+juce::Result writeStateDocument (ZTStripProcessor& processor, const juce::File& file)
 {
-    const auto xml = processor.valueTreeState.copyState().createXml();
-    return xml != nullptr && xml->writeTo (file, juce::XmlElement::TextFormat());
+    auto state = processor.valueTreeState.copyState();
+    // The root's properties are whatever the last host state brought (its window
+    // scale): stale by now, and never read back from a document.
+    state.removeAllProperties (nullptr);
+
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return juce::Result::fail ("The settings could not be put into a document.");
+
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, juce::XmlElement::TextFormat());
+    return ztfiles::replaceFileWith (file, text.getMemoryBlock());
 }
 
 bool loadPresetFile (ZTStripProcessor& processor, const juce::File& file)
@@ -115,7 +208,7 @@ void applyFactoryPreset (ZTStripProcessor& processor, const FactoryPreset& prese
             t.parameter->setValueNotifyingHost (t.value);
 }
 
-bool saveStartupDefault (ZTStripProcessor& processor)
+juce::Result saveStartupDefault (ZTStripProcessor& processor)
 {
     const auto file = getStartupDefaultFile();
     file.getParentDirectory().createDirectory();

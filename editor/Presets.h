@@ -29,19 +29,24 @@ juce::File getPresetFolder();
 
 inline constexpr const char* presetExtension = ".ztpreset";
 
-// The user presets in the preset folder (not its subfolders), sorted by name.
+// The user presets in the preset folder (not its subfolders, not hidden files),
+// sorted by their menu text without regard to case.
 juce::Array<juce::File> findUserPresets();
 
-// The menu text of a preset file: its name without the extension.
+inline constexpr int maxShownNameLength = 60;
+
+// The menu text of a preset file: its name without the extension on one line
+// (control characters become blanks, malformed bytes U+FFFD), trimmed, and cut
+// in the middle to at most maxShownNameLength characters.
 juce::String presetName (const juce::File& file);
 
 // The file a typed name saves to: trimmed and made a legal file name that
 // cannot leave the preset folder. None when nothing usable is left.
 std::optional<juce::File> presetFileForName (const juce::String& typedName);
 
-// Writes the current parameter state as an XML text document; false when the
-// file could not be written.
-bool writeStateDocument (ZTStripProcessor& processor, const juce::File& file);
+// Writes the current parameter values as an XML text document, replacing the
+// file whole or not at all; a failure says why, for the user.
+juce::Result writeStateDocument (ZTStripProcessor& processor, const juce::File& file);
 
 // Makes the parameters the file names take its values; the others keep theirs.
 // A file that is not a usable parameter document changes nothing.
@@ -52,7 +57,7 @@ bool loadPresetFile (ZTStripProcessor& processor, const juce::File& file);
 void applyFactoryPreset (ZTStripProcessor& processor, const FactoryPreset& preset);
 
 // The current parameter state becomes the startup default of new instances.
-bool saveStartupDefault (ZTStripProcessor& processor);
+juce::Result saveStartupDefault (ZTStripProcessor& processor);
 void clearStartupDefault();
 bool hasStartupDefault();
 } // namespace ztpresets

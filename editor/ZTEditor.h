@@ -73,6 +73,10 @@ public:
     void showSavePresetDialog();
     juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
 
+    // Tells the user why a preset or the startup default was not saved.
+    void showSaveFailure (const juce::String& title, const juce::Result& failure);
+    juce::AlertWindow* getSaveFailureAlert() const noexcept { return saveFailureAlert.get(); }
+
     void placeInDragBox (kovzt::DragBox& box, const juce::String& layoutId, juce::Rectangle<int> defaultBounds);
 
     // Read-only views for tests and the context menu.
@@ -142,6 +146,7 @@ private:
     kovzt::FaderScale faderScale;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> faderAttachment;
     std::unique_ptr<juce::AlertWindow> presetDialog;
+    std::unique_ptr<juce::AlertWindow> saveFailureAlert;
     bool attached = false;
     bool rescalePending = false;
     bool closing = false;

@@ -20,7 +20,8 @@ juce::PopupMenu ZTEditor::buildContextMenu()
                                   { e.showSavePresetDialog(); });
     actions.saveStartupDefault = guarded ([] (ZTEditor& e)
                                           {
-                                              ztpresets::saveStartupDefault (e.processor);
+                                              if (const auto saved = ztpresets::saveStartupDefault (e.processor); saved.failed())
+                                                  e.showSaveFailure ("Startup Default Not Saved", saved);
                                               saveDefaultScale (e.processor.guiScale.load()); });
     actions.clearStartupDefault = guarded ([] (ZTEditor&)
                                            { ztpresets::clearStartupDefault(); });
@@ -58,10 +59,13 @@ void ZTEditor::showSavePresetDialog()
         if (editor == nullptr || editor->closing || answered == nullptr || editor->presetDialog.get() != answered.getComponent())
             return;
 
+        auto saved = juce::Result::ok();
         if (result == 1)
             if (const auto file = ztpresets::presetFileForName (answered->getTextEditorContents ("name")))
-                ztpresets::writeStateDocument (editor->processor, *file);
+                saved = ztpresets::writeStateDocument (editor->processor, *file);
         editor->presetDialog.reset();
+        if (saved.failed())
+            editor->showSaveFailure ("Preset Not Saved", saved);
     };
     presetDialog->enterModalState (true, juce::ModalCallbackFunction::create (writePresetFile), false);
 
@@ -71,4 +75,23 @@ void ZTEditor::showSavePresetDialog()
         field->grabKeyboardFocus();
         field->selectAll();
     }
+}
+
+void ZTEditor::showSaveFailure (const juce::String& title, const juce::Result& failure)
+{
+    // Owned by the editor, so it goes when the editor goes; a newer failure
+    // replaces it.
+    saveFailureAlert = std::make_unique<juce::AlertWindow> (title, failure.getErrorMessage() + "\n\nAny file there before is unchanged.",
+                                                            juce::MessageBoxIconType::WarningIcon, this);
+    saveFailureAlert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+    const juce::Component::SafePointer<juce::AlertWindow> shown (saveFailureAlert.get());
+    const juce::Component::SafePointer<ZTEditor> self (this);
+    const auto dismissed = [self, shown] (int)
+    {
+        auto* editor = self.getComponent();
+        if (editor != nullptr && ! editor->closing && shown != nullptr && editor->saveFailureAlert.get() == shown.getComponent())
+            editor->saveFailureAlert.reset();
+    };
+    saveFailureAlert->enterModalState (true, juce::ModalCallbackFunction::create (dismissed), false);
 }

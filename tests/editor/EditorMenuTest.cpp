@@ -172,6 +172,42 @@ TEST_F (EditorWindow, DialogOpenWhenTheEditorClosesWritesNothing)
     EXPECT_TRUE (ztpresets::findUserPresets().isEmpty());
 }
 
+TEST_F (EditorWindow, FailedSavesShowWhyInAnAlertThatGoesWithTheEditor)
+{
+    ZT_REQUIRE_DISPLAY_OR_SKIP();
+    // The folder that holds the presets and the startup default is a file.
+    const auto productFolder = ztpresets::getPresetFolder().getParentDirectory();
+    ASSERT_TRUE (productFolder.deleteRecursively());
+    ASSERT_TRUE (productFolder.replaceWithText ("in the way"));
+
+    ZTStripProcessor processor;
+    auto editor = std::make_unique<ZTEditor> (processor);
+    const auto alertText = [&]
+    { return editor->getSaveFailureAlert() != nullptr ? editor->getSaveFailureAlert()->getDescription() : juce::String(); };
+
+    editor->showSavePresetDialog();
+    editor->getPresetDialog()->getTextEditor ("name")->setText ("Lead");
+    static_cast<juce::Component*> (editor->getPresetDialog())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    widgettest::pumpMessages();
+    EXPECT_EQ (editor->getPresetDialog(), nullptr);
+    EXPECT_TRUE (alertText().startsWith ("Preset Not Saved")) << alertText();
+    EXPECT_TRUE (alertText().contains (productFolder.getChildFile ("Presets/Lead.ztpreset").getFullPathName())) << alertText();
+    EXPECT_TRUE (alertText().contains ("Not a directory")) << alertText();
+
+    static_cast<juce::Component*> (editor->getSaveFailureAlert())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    widgettest::pumpMessages();
+    EXPECT_EQ (editor->getSaveFailureAlert(), nullptr);
+
+    actionOf (editor->buildContextMenu(), "Save Current as Startup Default")();
+    EXPECT_TRUE (alertText().startsWith ("Startup Default Not Saved")) << alertText();
+    EXPECT_TRUE (alertText().contains (getStartupDefaultFile().getFullPathName())) << alertText();
+    EXPECT_TRUE (productFolder.existsAsFile());
+
+    editor.reset(); // with the alert still open
+    widgettest::pumpMessages();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
 TEST_F (EditorWindow, RightClickOpensTheMenuExceptOverAKnobGroup)
 {
     ZT_REQUIRE_DISPLAY_OR_SKIP();

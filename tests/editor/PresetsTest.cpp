@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -91,6 +96,16 @@ protected:
         ztpresets::getPresetFolder().getParentDirectory().deleteRecursively();
     }
 
+    // A file named by raw bytes, which need not be UTF-8.
+    static void writePresetNamed (const std::string& fileName)
+    {
+        const auto path = std::string (ztpresets::getPresetFolder().getFullPathName().toRawUTF8()) + "/" + fileName;
+        const int fd = ::open (path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0) << path;
+        ASSERT_EQ (::write (fd, "<PARAMS/>", 9), 9);
+        ::close (fd);
+    }
+
     static juce::File writePreset (const juce::String& fileName, const juce::String& text)
     {
         const auto file = ztpresets::getPresetFolder().getChildFile (fileName);
@@ -165,6 +180,68 @@ TEST_F (PresetFiles, UserPresetsFollowSortedByNameWithoutSubfolders)
 
     itemNamed (presets, "beta.v2").action();
     EXPECT_EQ (recorder.calls, juce::StringArray ({ "load beta.v2.ztpreset" }));
+}
+
+TEST_F (PresetFiles, UserPresetsShowOnOneLineSortedWithoutCaseAndHiddenFilesLeftOut)
+{
+    const auto fffd = std::string ("\xef\xbf\xbd");
+    const struct
+    {
+        std::string fileName;
+        std::string shown; // empty: not listed
+    } cases[] {
+        { "zeta.ztpreset", "zeta" },
+        { "Banana.ztpreset", "Banana" },
+        { "apple.ztpreset", "apple" },
+        { "Alpha take.ztpreset", "Alpha take" },
+        { ".hidden.ztpreset", "" },
+        { ".ztpreset", "" },
+        { "two\nlines.ztpreset", "two lines" },
+        { "\ttabbed \r\n.ztpreset", "tabbed" },
+        { "bell\x07\x1b[31mred.ztpreset", "bell [31mred" },
+        { "c1\xc2\x85next.ztpreset", "c1 next" },
+        { "sep\xe2\x80\xa8line.ztpreset", "sep line" },
+        { "bad\xff\xfe"
+          "bytes.ztpreset",
+          "bad" + fffd + fffd + "bytes" },
+        { "cut\xe2\x82.ztpreset", "cut" + fffd + fffd },
+        { "\xc3\x89mile.ztpreset", "\xc3\x89mile" },
+        { "\n\x7f.ztpreset", "(no name)" },
+        { "Long " + std::string (190, 'o') + " end.ztpreset", "Long " + std::string (24, 'o') + "\xe2\x80\xa6" + std::string (26, 'o') + " end" },
+    };
+    for (const auto& c : cases)
+        writePresetNamed (c.fileName);
+
+    juce::Array<juce::File> loaded;
+    Recorder recorder;
+    auto actions = recorder.actions();
+    actions.loadPreset = [&] (const juce::File& f)
+    { loaded.add (f); };
+    const auto menu = ztmenu::build (1.0f, actions);
+    const auto texts = textsOf (submenu (menu, "Presets"));
+    const juce::StringArray listed (texts.begin() + 11, texts.size() - 11);
+
+    const auto shown = [] (const std::string& s)
+    { return juce::String::fromUTF8 (s.data(), (int) s.size()); };
+    juce::StringArray expected;
+    // Natural order: punctuation and letters outside ASCII before ASCII letters.
+    for (const auto& name : { std::string ("(no name)"), cases[13].shown, std::string ("Alpha take"), std::string ("apple"), cases[11].shown, std::string ("Banana"),
+                              std::string ("bell [31mred"), std::string ("c1 next"), cases[12].shown, cases[15].shown, std::string ("sep line"),
+                              std::string ("tabbed"), std::string ("two lines"), std::string ("zeta") })
+        expected.add (shown (name));
+    EXPECT_EQ (listed.joinIntoString (" | "), expected.joinIntoString (" | "));
+    for (const auto& text : listed)
+        EXPECT_LE (text.length(), ztpresets::maxShownNameLength) << text;
+
+    // Each item still loads its own file, whatever its name shows.
+    for (const auto& c : cases)
+    {
+        if (c.shown.empty())
+            continue;
+        itemNamed (submenu (menu, "Presets"), shown (c.shown)).action();
+        ASSERT_FALSE (loaded.isEmpty());
+        EXPECT_EQ (std::string (loaded.getLast().getFileName().toRawUTF8()), c.fileName);
+    }
 }
 
 TEST_F (PresetFiles, SizeItemIsTickedOnlyNearItsScale)
@@ -245,6 +322,116 @@ TEST_F (PresetFiles, SavingTwiceUnderOneNameKeepsTheSecondState)
     ZTStripProcessor other;
     ASSERT_TRUE (ztpresets::loadPresetFile (other, file));
     EXPECT_FLOAT_EQ (raw (other, "compThr"), -9.0f);
+}
+
+TEST_F (PresetFiles, SavedDocumentsCarryNoWindowScale)
+{
+    // A host state written at 100 % is restored while the editor shows 200 %.
+    juce::MemoryBlock hostState;
+    ZTStripProcessor().getStateInformation (hostState);
+    ZTStripProcessor processor;
+    processor.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    processor.guiScale = 2.0f;
+
+    const auto preset = *ztpresets::presetFileForName ("After restore");
+    ASSERT_TRUE (ztpresets::writeStateDocument (processor, preset));
+    ASSERT_TRUE (ztpresets::saveStartupDefault (processor));
+    for (const auto& file : { preset, getStartupDefaultFile() })
+    {
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr) << file.getFullPathName();
+        EXPECT_EQ (xml->getNumAttributes(), 0) << file.loadFileAsString();
+        EXPECT_EQ (xml->getNumChildElements(), (int) ztparams::parameterIds.size());
+    }
+}
+
+namespace
+{
+// Lets files grow to `bytes` at most, as a nearly full disk would; with the
+// signal ignored a write past it fails instead of ending the process.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes, bool killAtLimit = false)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, killAtLimit ? SIG_DFL : SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST_F (PresetFiles, FailedSavesSayWhyAndLeaveTheOldFileAndNoTemporary)
+{
+    ZTStripProcessor processor;
+    const auto folder = ztpresets::getPresetFolder();
+    const auto old = writePreset ("Kept.ztpreset", "<PARAMS><PARAM id=\"compThr\" value=\"-4\"/></PARAMS>");
+    const auto oldBytes = old.loadFileAsString();
+    writePreset ("Blocking/inside.ztpreset", "<PARAMS/>");
+    const auto plainFile = writePreset ("plain.txt", "not a folder");
+
+    const struct
+    {
+        const char* name;
+        juce::File target;
+        rlim_t sizeLimit; // 0: none
+        const char* reason;
+    } cases[] {
+        { "folder is a file", plainFile.getChildFile ("x.ztpreset"), 0, "Not a directory" },
+        { "disk fills midway", old, 100, "File too large" },
+        { "a folder in the way", folder.getChildFile ("Blocking"), 0, "folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = namesIn (folder);
+        juce::Result saved = juce::Result::ok();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit > 0)
+                limit.emplace (c.sizeLimit);
+            saved = ztpresets::writeStateDocument (processor, c.target);
+        }
+        EXPECT_TRUE (saved.failed()) << c.name;
+        EXPECT_TRUE (saved.getErrorMessage().contains (c.target.getFullPathName())) << saved.getErrorMessage();
+        EXPECT_TRUE (saved.getErrorMessage().contains (c.reason)) << saved.getErrorMessage();
+        EXPECT_EQ (namesIn (folder), before) << c.name;
+        EXPECT_EQ (old.loadFileAsString(), oldBytes) << c.name;
+    }
+}
+
+TEST_F (PresetFiles, SaveCutShortByTheProcessEndingLeavesTheOldFileAndTheMenuAsTheyWere)
+{
+    ZTStripProcessor processor;
+    const auto old = writePreset ("Kept.ztpreset", "<PARAMS><PARAM id=\"compThr\" value=\"-4\"/></PARAMS>");
+    const auto oldBytes = old.loadFileAsString();
+
+    EXPECT_EXIT (
+        {
+            FileSizeLimit limit (100, true);
+            (void) ztpresets::writeStateDocument (processor, old);
+        },
+        ::testing::KilledBySignal (SIGXFSZ), "");
+
+    EXPECT_EQ (old.loadFileAsString(), oldBytes);
+    EXPECT_EQ (ztpresets::findUserPresets(), juce::Array<juce::File> ({ old }));
 }
 
 TEST_F (PresetFiles, PartialPresetChangesOnlyWhatItNames)
