@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -6,39 +7,15 @@
 #include <windows.h>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 // The bundle's editor in a real Windows window, opened the way a DAW opens it.
 // Under Wine this needs an X server; CTest runs it through
 // tools/windows/wine-run-display.sh.
-namespace juce
-{
-// The framework's own message-loop step: runs posted messages and window messages.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void runFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
-bool runUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        runFor (20);
-    }
-    return true;
-}
+using zthosttest::runMessageLoopFor;
+using zthosttest::runMessageLoopUntil;
 
 // The pixels of area as the window last drew them: its own device context,
 // not the screen, so nothing on top of it and no compositor is involved.
@@ -99,7 +76,7 @@ protected:
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        runFor (300);
+        runMessageLoopFor (300);
     }
 
     void TearDown() override
@@ -107,9 +84,9 @@ protected:
         if (editor != nullptr)
         {
             editor->removeFromDesktop();
-            runFor (50);
+            runMessageLoopFor (50);
             editor.reset();
-            runFor (50);
+            runMessageLoopFor (50);
         }
         plugin.reset();
     }
@@ -129,13 +106,13 @@ TEST_F (HostedWindowsEditor, AParameterChangeFromTheHostIsDrawn)
     const auto scale = (float) client.right / 470.0f; // the editor's units to pixels
     const auto hpfButton = juce::Rectangle<float> (245, 30, 46, 17).transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
 
-    ASSERT_TRUE (runUntil ([&] { return isPainted (capture (window, hpfButton)); }, 5000)) << "no first frame";
-    runFor (500);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return isPainted (capture (window, hpfButton)); }, 5000)) << "no first frame";
+    runMessageLoopFor (500);
     const auto before = capture (window, hpfButton);
 
     juce::String error;
     ASSERT_TRUE (plugin->setParameter ("hpfOn", 1.0, error)) << error.toStdString();
-    EXPECT_TRUE (runUntil ([&] { return capture (window, hpfButton) != before; }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return capture (window, hpfButton) != before; }, 3000))
         << "the switch's new state never reached the window";
 }
 } // namespace
