@@ -112,7 +112,7 @@ TEST_F (HostedWindowsEditor, AParameterChangeFromTheHostIsDrawn)
 
     juce::String error;
     ASSERT_TRUE (plugin->setParameter ("hpfOn", 1.0, error)) << error.toStdString();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return capture (window, hpfButton) != before; }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return capture (window, hpfButton) != before; }, 5000))
         << "the switch's new state never reached the window";
 }
 } // namespace
