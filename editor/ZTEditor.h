@@ -7,6 +7,7 @@
 #include "editor/LampMeter.h"
 #include "editor/LedBargraph.h"
 #include "editor/PanelBackground.h"
+#include "editor/VBlankFallback.h"
 #include "editor/VellumLookAndFeel.h"
 #include "editor/ZtButton.h"
 #include "editor/ZtFader.h"
@@ -165,6 +166,9 @@ private:
 
     // Tooltips show only with one of these; on the desktop, so no scaling reaches it.
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
+
+    // Keeps the windows drawing where the display never reports a vertical blank.
+    kovzt::VBlankFallback vblankFallback { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTEditor)
 };

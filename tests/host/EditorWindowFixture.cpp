@@ -1,18 +1,12 @@
 #include "EditorWindowFixture.h"
 
 #include "BareXServer.h"
+#include "MessageLoop.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
-
-namespace juce
-{
-// The framework's own message-loop step (Linux): runs posted messages and the
-// file-descriptor callbacks through which the plug-in's copy receives its X events.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace zthosttest
 {
@@ -84,22 +78,12 @@ EditorWindow::~EditorWindow()
 
 void EditorWindow::runFor (int ms)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
+    runMessageLoopFor (ms);
 }
 
 bool EditorWindow::runUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        runFor (20);
-    }
-    return true;
+    return runMessageLoopUntil (done, timeoutMs);
 }
 
 unsigned long EditorWindow::pluginWindow() const
