@@ -162,6 +162,9 @@ DesignSettings::Entries readLayoutFile (const juce::File& file)
 
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = bytes.getSize();
+    if (size == 0)
+        return {};
+
     std::optional<DesignSettings::Entries> entries;
 
     if (size >= 4 && std::memcmp (data, "PROP", 4) == 0)

@@ -30,14 +30,12 @@ bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes)
 
     // The file may have grown since its size was read, or report none at all:
     // never more than one byte past the limit is read.
-    juce::MemoryOutputStream out (bytes, false);
+    juce::MemoryOutputStream out;
     out.writeFromInputStream (in, static_cast<juce::int64> (maxDocumentBytes) + 1);
-    out.flush();
-    if (bytes.getSize() > maxDocumentBytes)
-    {
-        bytes.reset();
+    if (out.getDataSize() > maxDocumentBytes)
         return false;
-    }
+
+    bytes = out.getMemoryBlock();
     return true;
 }
 

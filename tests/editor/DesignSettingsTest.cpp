@@ -183,6 +183,7 @@ TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
 
     const std::vector<std::tuple<const char*, juce::MemoryBlock, Rect>> cases = {
         { "XML read", text (xml + "\"/></PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "empty file", text (""), { 11, 22, 33, 44 } },
         { "XML with malformed UTF-8", text (xml + "\xf9\"/></PROPERTIES>\xf2"), { 11, 22, 33, 44 } },
         { "XML with a later instruction", text (xml + "\"/><?x?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
         { "XML value stored as an element", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a><b/></a></VALUE></PROPERTIES>"), { 1, 2, 3, 4 } },
