@@ -11,7 +11,7 @@
 namespace ztstate
 {
 // Parses numBytes of UTF-8 XML text (stopping early at a 0 byte, and skipping
-// a leading byte-order mark); null for text that is not safe as above.
+// a leading byte-order mark); null for text that isSafeXmlText refuses.
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes);
 
 // The whole of a file of at most maxDocumentBytes; false, with nothing read,
@@ -25,7 +25,7 @@ std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file);
 // The parameter values a "PARAMS" document holds, as a "PARAMS" tree with one
 // "PARAM" child ("id", "value") per parameter it sets, in host order. Only
 // the parameters of this plug-in whose value is a stored number (see
-// readStoredNumber) are taken; of two entries for one ID the later one wins.
+// readStoredNumber) are taken; of two such entries for one ID the later wins.
 // Invalid when the root is anything else.
 juce::ValueTree readParameterTree (const juce::XmlElement& document);
 
