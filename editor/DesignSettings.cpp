@@ -1,8 +1,10 @@
 #include "editor/DesignSettings.h"
 #include "plugin/StateDocument.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace kovsum
 {
@@ -15,10 +17,9 @@ bool isCSpace (juce::juce_wchar c)
 }
 
 // atoi's reading, except that values beyond int saturate instead of being undefined.
-int readLeadingInt (const juce::String& token)
+// Reads from p, which it leaves where the number ended.
+int readLeadingInt (juce::String::CharPointerType& p)
 {
-    auto p = token.getCharPointer();
-
     while (isCSpace (*p))
         ++p;
 
@@ -44,6 +45,7 @@ int readLeadingInt (const juce::String& token)
                                (long long) std::numeric_limits<int>::max(),
                                value);
 }
+
 // The framework keeps a value stored as XML by writing it out on one line,
 // and that writer dereferences a null line ending for an element that follows
 // text and holds elements or more than one attribute (a wrapped line).
@@ -75,55 +77,113 @@ bool writesOnOneLine (const juce::XmlElement& element)
     return true;
 }
 
-// The framework reads a properties file as its binary form when it starts with
-// one of two tags and as XML otherwise; both readers run over malformed UTF-8
-// past the end of their strings, and the XML one never returns on some texts.
-// A file they cannot take safely counts as missing.
-bool isSafePropertiesFile (const juce::File& file)
+bool isLayoutKey (const juce::String& key)
+{
+    return key.startsWith ("layout_");
+}
+
+// The framework's binary form after its tag: an entry count, then key and
+// value strings, each ending in a 0 byte, read until the count or the bytes
+// run out. The framework counts down with signed overflow from the most
+// negative count and reads malformed UTF-8 past the end of its strings, so
+// either makes the whole file count as missing, as do more entries than any
+// layout file needs.
+std::optional<DesignSettings::Entries> readBinaryEntries (const char* data, size_t size)
+{
+    if (size >= 4 && ((juce::int32) juce::ByteOrder::littleEndianInt (data) < 0 || ! ztstate::isWellFormedUtf8 (data + 4, size - 4)))
+        return std::nullopt;
+
+    DesignSettings::Entries entries;
+    if (size < 4)
+        return entries;
+
+    const char* const end = data + size;
+    const auto readString = [end] (const char*& p)
+    {
+        const auto* stop = static_cast<const char*> (std::memchr (p, 0, (size_t) (end - p)));
+        if (stop == nullptr)
+            stop = end;
+        auto text = juce::String::fromUTF8 (p, (int) (stop - p));
+        p = stop == end ? end : stop + 1;
+        return text;
+    };
+
+    const char* p = data + 4;
+    size_t read = 0;
+    for (auto count = (juce::int32) juce::ByteOrder::littleEndianInt (data); --count >= 0 && p < end;)
+    {
+        if (++read > ztstate::maxDocumentEntries)
+            return std::nullopt;
+        auto key = readString (p);
+        auto value = readString (p);
+        if (isLayoutKey (key))
+            entries[key] = value;
+    }
+    return entries;
+}
+
+// The framework's XML form: "VALUE" elements under a "PROPERTIES" root, each
+// with a "name" and either a "val" or an element, which the framework keeps
+// as that element's text on one line.
+std::optional<DesignSettings::Entries> readXmlEntries (const char* data, size_t size)
+{
+    // The framework parses the file's bytes in place and can step over a 0
+    // byte, so a text form must have none (no well-formed XML text has one).
+    if (std::memchr (data, 0, size) != nullptr)
+        return std::nullopt;
+
+    const auto xml = ztstate::parseStateXml (data, size);
+    if (xml == nullptr)
+        return DesignSettings::Entries();
+    if (! writesOnOneLine (*xml))
+        return std::nullopt;
+
+    DesignSettings::Entries entries;
+    if (! xml->hasTagName ("PROPERTIES"))
+        return entries;
+
+    for (const auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto key = e->getStringAttribute ("name");
+        if (! isLayoutKey (key))
+            continue;
+        const auto* element = e->getFirstChildElement();
+        entries[key] = element != nullptr ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                          : e->getStringAttribute ("val");
+    }
+    return entries;
+}
+
+DesignSettings::Entries readLayoutFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
-        return true;
+    if (! file.existsAsFile() || ! ztstate::readSmallFile (file, bytes))
+        return {};
 
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = bytes.getSize();
     if (size == 0)
-        return true;
+        return {};
 
-    const auto tag = size >= 4 ? juce::String::fromUTF8 (data, 4) : juce::String();
+    std::optional<DesignSettings::Entries> entries;
 
-    // After the tag, the entry count (which the framework counts down with
-    // signed overflow from the most negative one), then key and value strings,
-    // each ending in a 0 byte.
-    const auto safeEntries = [] (const char* entries, size_t n)
+    if (size >= 4 && std::memcmp (data, "PROP", 4) == 0)
+        entries = readBinaryEntries (data + 4, size - 4);
+    else if (size >= 4 && std::memcmp (data, "CPRP", 4) == 0)
     {
-        return n < 4 || ((juce::int32) juce::ByteOrder::littleEndianInt (entries) >= 0 && ztstate::isWellFormedUtf8 (entries + 4, n - 4));
-    };
-    if (tag == "PROP")
-        return safeEntries (data + 4, size - 4);
-
-    if (tag == "CPRP")
-    {
+        // Unpacked no further than a layout file could need: a small file can
+        // stand for gigabytes.
         juce::MemoryInputStream compressed (data + 4, size - 4, false);
         juce::GZIPDecompressorInputStream unzipped (compressed);
-        juce::MemoryOutputStream entries;
-        entries.writeFromInputStream (unzipped, -1);
-        return safeEntries (static_cast<const char*> (entries.getData()), entries.getDataSize());
+        juce::MemoryOutputStream unpacked;
+        unpacked.writeFromInputStream (unzipped, static_cast<juce::int64> (ztstate::maxDocumentBytes) + 1);
+        if (unpacked.getDataSize() <= ztstate::maxDocumentBytes)
+            entries = readBinaryEntries (static_cast<const char*> (unpacked.getData()), unpacked.getDataSize());
     }
+    else
+        entries = readXmlEntries (data, size);
 
-    // The XML reader parses the file's bytes in place and can step over a 0
-    // byte, so a text form must have none (no well-formed XML text has one).
-    if (std::memchr (data, 0, size) != nullptr || ! ztstate::isSafeXmlText (data, size))
-        return false;
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, (int) size));
-    return xml == nullptr || writesOnOneLine (*xml);
-}
-
-std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file,
-                                                          const juce::PropertiesFile::Options& options)
-{
-    return std::make_unique<juce::PropertiesFile> (isSafePropertiesFile (file) ? file : juce::File(), options);
+    return entries.value_or (DesignSettings::Entries());
 }
 } // namespace
 
@@ -132,26 +192,24 @@ std::optional<juce::Rectangle<int>> parseLayoutValue (const juce::String& value)
     if (value.isEmpty())
         return std::nullopt;
 
-    // Plain split at every comma: empty tokens count, nothing is trimmed or quoted.
-    juce::StringArray tokens;
-    int start = 0;
-
-    for (;;)
+    // Plain split at every comma: empty tokens count, nothing is trimmed or
+    // quoted. One pass over the text, given up at a fifth token.
+    std::array<int, 4> numbers {};
+    size_t count = 0;
+    for (auto p = value.getCharPointer();; ++p)
     {
-        const int comma = value.indexOfChar (start, ',');
-        tokens.add (value.substring (start, comma < 0 ? value.length() : comma));
+        if (count == numbers.size())
+            return std::nullopt;
+        numbers[count++] = readLeadingInt (p);
 
-        if (comma < 0)
+        p = juce::CharacterFunctions::find (p, (juce::juce_wchar) ',');
+        if (p.isEmpty())
             break;
-
-        start = comma + 1;
     }
 
-    if (tokens.size() != 4)
+    if (count != numbers.size())
         return std::nullopt;
-
-    return juce::Rectangle<int> (readLeadingInt (tokens[0]), readLeadingInt (tokens[1]),
-                                 readLeadingInt (tokens[2]), readLeadingInt (tokens[3]));
+    return juce::Rectangle<int> (numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
 juce::PropertiesFile::Options DesignSettings::storageOptions()
@@ -181,8 +239,7 @@ DesignSettings::FileLocations DesignSettings::defaultFileLocations()
 }
 
 DesignSettings::DesignSettings (FileLocations fileLocations)
-    : options (storageOptions())
-    , locations (std::move (fileLocations))
+    : locations (std::move (fileLocations))
 {
 }
 
@@ -192,28 +249,28 @@ DesignSettings& DesignSettings::instance()
     return settings;
 }
 
-juce::PropertiesFile& DesignSettings::userSettings()
+const juce::String* DesignSettings::findStoredValue (const juce::String& key)
 {
-    // Opened on first use and read once; later edits on disk are not seen.
-    if (perUserSettings == nullptr)
+    // Read on first use, once; later edits on disk are not seen.
+    if (! filesRead)
     {
-        auto o = options;
-        o.commonToAllUsers = true;
-        allUsersSettings = openPropertiesFile (locations.allUsers, o);
-        o.commonToAllUsers = false;
-        perUserSettings = openPropertiesFile (locations.perUser, o);
-        perUserSettings->setFallbackPropertySet (allUsersSettings.get());
+        filesRead = true;
+        allUsers = readLayoutFile (locations.allUsers);
+        perUser = readLayoutFile (locations.perUser);
     }
 
-    return *perUserSettings;
+    // A key in the per-user file hides the all-users one, even when empty.
+    for (const auto* entries : { &perUser, &allUsers })
+        if (const auto found = entries->find (key); found != entries->end())
+            return &found->second;
+    return nullptr;
 }
 
 juce::Rectangle<int> DesignSettings::getBounds (const juce::String& id, juce::Rectangle<int> defaultBounds)
 {
-    const auto stored = userSettings().getValue ("layout_" + id, {});
-
-    if (auto parsed = parseLayoutValue (stored))
-        return *parsed;
+    if (const auto* stored = findStoredValue ("layout_" + id))
+        if (auto parsed = parseLayoutValue (*stored))
+            return *parsed;
 
     if (const auto row = builtInLayout.find (id); row != builtInLayout.end())
         return row->second;

@@ -4,7 +4,6 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
-#include <memory>
 #include <optional>
 
 namespace kovsum
@@ -49,13 +48,16 @@ public:
     // Filled by registerDefaultLayout.
     std::map<juce::String, juce::Rectangle<int>> builtInLayout;
 
-private:
-    juce::PropertiesFile& userSettings();
+    // The "layout_" entries of one layout file, by key.
+    using Entries = std::map<juce::String, juce::String>;
 
-    const juce::PropertiesFile::Options options;
+private:
+    const juce::String* findStoredValue (const juce::String& key);
+
     const FileLocations locations;
-    std::unique_ptr<juce::PropertiesFile> allUsersSettings; // fallback of the per-user one, so declared first
-    std::unique_ptr<juce::PropertiesFile> perUserSettings;
+    bool filesRead = false;
+    Entries perUser;
+    Entries allUsers; // the fallback of the per-user file
 
     JUCE_DECLARE_NON_COPYABLE (DesignSettings)
 };

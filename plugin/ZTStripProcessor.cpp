@@ -2,12 +2,15 @@
 
 #include "editor/ZTEditor.h"
 
+#include "plugin/NumberText.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/ReadVedudodParams.h"
 #include "plugin/StateDocument.h"
 #include "strip/StripPair.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -173,14 +176,15 @@ void ZTStripProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZTStripProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // A document of any other kind changes nothing, the scale included.
     const auto xml = ztstate::readStateBlock (data, sizeInBytes);
-    if (xml == nullptr)
+    const auto tree = xml != nullptr ? ztstate::readParameterTree (*xml) : juce::ValueTree();
+    if (! tree.isValid())
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    const auto scale = static_cast<float> (static_cast<double> (tree.getProperty ("guiScale", 1.0)));
-    restoredGuiScale = clampRestoredScale (scale);
-    guiScaleUserSet = static_cast<bool> (tree.getProperty ("guiScaleUserSet", false));
+    const auto scale = ztstate::readStoredNumber (xml->getStringAttribute ("guiScale"));
+    restoredGuiScale = clampRestoredScale (scale.value_or (1.0f));
+    guiScaleUserSet = ztstate::readStoredNumber (xml->getStringAttribute ("guiScaleUserSet")).value_or (0.0f) != 0.0f;
 
     // An open editor keeps its size until it next applies its startup scale.
     // With none open, the restored scale is the current one: a project loaded
@@ -191,23 +195,44 @@ void ZTStripProcessor::setStateInformation (const void* data, int sizeInBytes)
     replaceParameterTree (tree);
 }
 
-void ZTStripProcessor::replaceParameterTree (juce::ValueTree tree)
+void ZTStripProcessor::replaceParameterTree (const juce::ValueTree& values)
 {
-    // The framework would reset a parameter that the new tree does not name to
-    // its default; a partial document must leave such a parameter as it is.
+    // A fresh tree of this plug-in's own parameters only, whatever the
+    // document held: a parameter it does not name keeps its current value
+    // (the framework would reset it to its default).
+    juce::ValueTree tree ("PARAMS");
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> named;
+
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || tree.getChildWithProperty ("id", ranged->paramID).isValid())
+        if (ranged == nullptr)
             continue;
+
+        const auto given = values.getChildWithProperty ("id", ranged->paramID);
+        const auto value = given.isValid() ? static_cast<float> (given.getProperty ("value"))
+                                           : ranged->convertFrom0to1 (ranged->getValue());
+        if (given.isValid())
+            named.emplace_back (ranged, value);
 
         juce::ValueTree child ("PARAM");
         child.setProperty ("id", ranged->paramID, nullptr);
-        child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        child.setProperty ("value", value, nullptr);
         tree.appendChild (child, nullptr);
     }
 
     valueTreeState.replaceState (tree);
+
+    // The framework leaves a parameter alone when its value in parameter units
+    // already matches, so a switch the host set to 0.724 would still read
+    // 0.724 after a state that has it on. The host must read back exactly the
+    // stored value's position.
+    for (const auto& [parameter, value] : named)
+    {
+        const auto position = parameter->convertTo0to1 (value);
+        if (parameter->getValue() != position)
+            parameter->setValueNotifyingHost (position);
+    }
 }
 
 bool ZTStripProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

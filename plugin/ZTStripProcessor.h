@@ -43,9 +43,11 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Makes tree the whole parameter state; parameters it does not name keep
-    // their current values. Used by the host state, the startup default and presets.
-    void replaceParameterTree (juce::ValueTree tree);
+    // Sets the parameters that values (a tree from ztstate::readParameterTree)
+    // names, exactly as the host reads them back; the others keep their current
+    // values. The parameter state holds this plug-in's parameters and nothing
+    // else. Used by the host state, the startup default and presets.
+    void replaceParameterTree (const juce::ValueTree& values);
 
     juce::AudioProcessorValueTreeState valueTreeState;
 

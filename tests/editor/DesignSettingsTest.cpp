@@ -79,6 +79,8 @@ TEST_F (LayoutFiles, StoredValueThenTableRowThenCallersDefault)
         { "signs; zero and negative sizes pass", { { "layout_zt_fader", "-5,+6,0,-2" } }, {}, "zt_fader", { -5, 6, 0, -2 } },
         { "blank after the sign stops the number", { { "layout_zt_fader", "- 5,6,7,8" } }, {}, "zt_fader", { 0, 6, 7, 8 } },
         { "too large saturates", { { "layout_zt_fader", "99999999999,-99999999999,1,1" } }, {}, "zt_fader", { INT_MAX, INT_MIN, 1, 1 } },
+        { "very long number saturates", { { "layout_zt_fader", "1,2,3," + juce::String::repeatedString ("4", 100000) } }, {}, "zt_fader", { 1, 2, 3, INT_MAX } },
+        { "many commas ignored", { { "layout_zt_fader", "1,2,3,4" + juce::String::repeatedString (",", 100000) } }, {}, "zt_fader", faderRow },
         { "key case matters", { { "Layout_zt_fader", "100,200,30,40" } }, {}, "zt_fader", faderRow },
         { "id case matters", { { "layout_zt_Fader", "100,200,30,40" } }, {}, "zt_fader", faderRow },
         { "all-users value as fallback", {}, { { "layout_zt_fader", "11,22,33,44" } }, "zt_fader", { 11, 22, 33, 44 } },
@@ -158,9 +160,30 @@ TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
                                 "1,2,\xff\xff\0",
                                 23);
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"layout_zt_fader\" val=\"1,2,3,4";
+    const auto values = [] (int count)
+    {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += "<VALUE name=\"layout_" + std::to_string (i) + "\" val=\"9,9,9,9\"/>";
+        return s;
+    };
+    const auto binaryValues = [] (int count)
+    {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += "layout_" + std::to_string (i) + std::string ("\0" "9,9,9,9\0", 9);
+        return s;
+    };
+    std::string nested;
+    for (int i = 0; i < 100; ++i)
+        nested = "<a>" + nested + "</a>";
+    // Beyond what any layout file needs: counted as missing before it is parsed or unpacked.
+    const std::string padding (2u << 20, 'x');
+    const std::string padded = entry + std::string ("layout_pad\0", 11) + padding + std::string (1, '\0');
 
     const std::vector<std::tuple<const char*, juce::MemoryBlock, Rect>> cases = {
         { "XML read", text (xml + "\"/></PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "empty file", text (""), { 11, 22, 33, 44 } },
         { "XML with malformed UTF-8", text (xml + "\xf9\"/></PROPERTIES>\xf2"), { 11, 22, 33, 44 } },
         { "XML with a later instruction", text (xml + "\"/><?x?>text</PROPERTIES>"), { 11, 22, 33, 44 } },
         { "XML value stored as an element", text (xml + "\"/><VALUE name=\"layout_zt_phase\"><a><b/></a></VALUE></PROPERTIES>"), { 1, 2, 3, 4 } },
@@ -178,6 +201,15 @@ TEST_F (LayoutFiles, UnsafeFilesCountAsMissing)
         // The entity reader steps over the character after a bad numeric entity.
         { "XML with a stray numeric entity", text (xml + "&#xG\"/></PROPERTIES>"), { 11, 22, 33, 44 } },
         { "XML with entities the framework writes", text (xml + "&#x20;&amp;\"/></PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "XML with a byte-order mark", text ("\xef\xbb\xbf" + xml + "\"/></PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "XML with many entries", text (xml + "\"/>" + values (4000) + "</PROPERTIES>"), { 1, 2, 3, 4 } },
+        { "XML with too many entries", text (xml + "\"/>" + values (5000) + "</PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "binary with many entries", binary (entry + binaryValues (4000), false, 4001), { 1, 2, 3, 4 } },
+        { "binary with too many entries", binary (entry + binaryValues (5000), false, 5001), { 11, 22, 33, 44 } },
+        { "XML beyond the size limit", text (xml + "\"/><!--" + padding + "--></PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "XML nested too deep", text (xml + "\"/><VALUE name=\"layout_zt_phase\">" + nested + "</VALUE></PROPERTIES>"), { 11, 22, 33, 44 } },
+        { "binary beyond the size limit", binary (padded, false, 2), { 11, 22, 33, 44 } },
+        { "compressed beyond the size limit", binary (padded, true, 2), { 11, 22, 33, 44 } },
     };
 
     for (const auto& [what, bytes, expected] : cases)

@@ -1,10 +1,12 @@
 #include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
 
+#include <cmath>
 #include <cstdlib>
 
-// Any byte string handed to setStateInformation must neither crash nor change
-// the processor unless the framework accepts it as a state block.
+// Any byte string handed to setStateInformation must neither crash nor hang,
+// must change nothing unless it is a parameter document, and must leave every
+// parameter it sets reading exactly its stored position.
 namespace
 {
 juce::MemoryBlock stateOf (ZTStripProcessor& p)
@@ -50,10 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! (restored >= 1.0f && restored <= 2.0f))
         std::abort();
 
-    beforeIsCurrent = ztstate::readStateBlock (data, (int) size) == nullptr;
+    const auto xml = ztstate::readStateBlock (data, (int) size);
+    const auto tree = xml != nullptr ? ztstate::readParameterTree (*xml) : juce::ValueTree();
+    beforeIsCurrent = ! tree.isValid();
     if (beforeIsCurrent)
         if (stateOf (p) != before || restored != restoredBefore || p.guiScaleUserSet.load() != userSetBefore)
             std::abort();
+
+    // Switches and choices exactly at their steps; continuous values through
+    // the range's float conversions, to a few ulps.
+    for (const auto& entry : tree)
+    {
+        auto* parameter = p.valueTreeState.getParameter (entry.getProperty ("id").toString());
+        if (parameter == nullptr)
+            std::abort();
+        const auto error = std::abs (parameter->getValue() - parameter->convertTo0to1 (entry.getProperty ("value")));
+        if (error > (parameter->isDiscrete() ? 0.0f : 1e-5f))
+            std::abort();
+    }
 
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "HostFixture.h"
 
+#include <vector>
+
 using zthosttest::loadPlugin;
 
 namespace
@@ -43,6 +45,41 @@ TEST (HostedState, AFreshInstanceRestoresEveryParameter)
         {
             EXPECT_NE (restoredParameters[i]->getValue(), parameters[i]->getDefaultValue());
         }
+    }
+}
+
+// What a host's state check does: set every parameter somewhere, save, move
+// every parameter off its steps, restore, and read every parameter back.
+TEST (HostedState, ARestoreBringsBackTheExactPositionsTheHostRead)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& parameters = plugin->getInstance().getParameters();
+    const auto* bypass = plugin->getInstance().getBypassParameter();
+    std::vector<juce::AudioProcessorParameter*> settable;
+    for (auto* parameter : parameters)
+        if (parameter->isAutomatable() && parameter != bypass)
+            settable.push_back (parameter);
+
+    for (size_t i = 0; i < settable.size(); ++i)
+        settable[i]->setValueNotifyingHost (i % 2 == 0 ? 1.0f : (settable[i]->isDiscrete() ? 0.0f : 0.37f));
+    std::vector<float> saved;
+    for (auto* parameter : settable)
+        saved.push_back (parameter->getValue());
+    const auto state = plugin->getState();
+
+    for (size_t i = 0; i < settable.size(); ++i)
+        settable[i]->setValueNotifyingHost (i % 2 == 0 ? 0.724f : 0.276f);
+    juce::String error;
+    ASSERT_TRUE (plugin->setState (state, error)) << error;
+
+    for (size_t i = 0; i < settable.size(); ++i)
+    {
+        SCOPED_TRACE (settable[i]->getName (100));
+        if (settable[i]->isDiscrete())
+            EXPECT_EQ (settable[i]->getValue(), saved[i]);
+        else // values travel as parameter units in text: a few float ulps
+            EXPECT_NEAR (settable[i]->getValue(), saved[i], 1e-5f);
     }
 }
 

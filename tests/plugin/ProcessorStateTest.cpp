@@ -169,7 +169,7 @@ TEST (NumberText, ExponentsBeyondFourDigitsAreBounded)
 }
 
 // The framework's number reader overflows on such exponents; documents read
-// them as the numbers they are.
+// them as the numbers they are, and skip those beyond a float.
 TEST (ProcessorState, NumbersWithLongExponentsReadAsTheirValues)
 {
     ZTStripProcessor p;
@@ -181,7 +181,7 @@ TEST (ProcessorState, NumbersWithLongExponentsReadAsTheirValues)
     EXPECT_FLOAT_EQ (p.restoredGuiScale, 1.5f);
     EXPECT_FLOAT_EQ (raw (p, "lineGain"), 3.5f);
     EXPECT_FLOAT_EQ (raw (p, "outTrim"), 0.0f);
-    EXPECT_FLOAT_EQ (raw (p, "fader"), p.valueTreeState.getParameterRange ("fader").start);
+    EXPECT_FLOAT_EQ (raw (p, "fader"), 0.0f);
 }
 
 TEST (ProcessorState, MalformedBlocksChangeNothing)
@@ -222,7 +222,7 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
 TEST (ProcessorState, EntitiesTheFrameworkWritesStillRead)
 {
     ZTStripProcessor p;
-    const auto block = stateBlockFromText ("<PARAMS><PARAM id=\"outTrim\" value=\"&#45;4\"/><PARAM id=\"fader\" value=\"&#x2D;2&amp;\"/></PARAMS>");
+    const auto block = stateBlockFromText ("<PARAMS note=\"&amp;&lt;&gt;&quot;&apos;\"><PARAM id=\"outTrim\" value=\"&#45;4\"/><PARAM id=\"fader\" value=\"&#x2D;2\"/></PARAMS>");
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (raw (p, "outTrim"), -4.0f);
     EXPECT_FLOAT_EQ (raw (p, "fader"), -2.0f);
@@ -255,20 +255,6 @@ TEST (ProcessorState, PartialTreeChangesOnlyTheParametersItNames)
     EXPECT_FLOAT_EQ (raw (p, "compOn"), 1.0f);
     EXPECT_FLOAT_EQ (raw (p, "fader"), -10.0f);
     EXPECT_FLOAT_EQ (raw (p, "hpfHz"), hpfBefore);
-}
-
-TEST (ProcessorState, ForeignRootTagIsKeptAndWrittenBack)
-{
-    ZTStripProcessor p;
-    const auto block = stateBlockFromText ("<OTHER><PARAM id=\"phase\" value=\"1\"/></OTHER>");
-    p.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FLOAT_EQ (raw (p, "phase"), 1.0f);
-
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "OTHER");
 }
 
 TEST (ProcessorLayouts, MainInputMustMatchAMonoOrStereoOutput)
