@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "plugin/StateDocument.h"
+
 #include <cmath>
 
 namespace zthost
@@ -8,6 +10,7 @@ namespace
 {
 constexpr auto hostStateTag = "VST3PluginState";
 constexpr auto componentStateTag = "IComponent";
+constexpr auto pluginStateTag = "PARAMS";
 
 // JUCE's VST3 client numbers a parameter by the hash of its ID, kept
 // positive for hosts that read the number as signed.
@@ -241,13 +244,17 @@ juce::MemoryBlock HostedPlugin::getState()
 
 bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
+    // The framework's hosting would parse the block with its unguarded XML
+    // reader. The plug-in's own reader checks it first, and the hosting gets
+    // the block again as the framework writes it.
+    const auto xml = ztstate::readStateBlock (data.getData(), static_cast<int> (data.getSize()));
     if (xml == nullptr)
     {
         error = "not a JUCE binary state block";
         return false;
     }
 
+    std::unique_ptr<juce::XmlElement> pluginState;
     if (xml->hasTagName (hostStateTag))
     {
         if (xml->getChildByName (componentStateTag) == nullptr)
@@ -255,22 +262,38 @@ bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
             error = "host state block without the plug-in's state";
             return false;
         }
-        instance->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
-        return true;
+        pluginState = extractPluginState (*xml);
+    }
+    else
+        pluginState = std::make_unique<juce::XmlElement> (*xml);
+
+    // The plug-in ignores a block it cannot read without a word to the host.
+    if (pluginState == nullptr || ! pluginState->hasTagName (pluginStateTag))
+    {
+        error = "the plug-in refused the state";
+        return false;
     }
 
-    const auto wrapped = makeHostState (*xml);
-    instance->setStateInformation (wrapped.getData(), static_cast<int> (wrapped.getSize()));
+    juce::MemoryBlock block;
+    if (xml->hasTagName (hostStateTag))
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    else
+        block = makeHostState (*pluginState);
+    instance->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     return true;
 }
 
 std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::MemoryBlock& hostState)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto xml = ztstate::readStateBlock (hostState.getData(), static_cast<int> (hostState.getSize()));
     if (xml == nullptr || ! xml->hasTagName (hostStateTag))
         return nullptr;
+    return extractPluginState (*xml);
+}
 
-    auto* component = xml->getChildByName (componentStateTag);
+std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::XmlElement& hostState)
+{
+    auto* component = hostState.getChildByName (componentStateTag);
     if (component == nullptr)
         return nullptr;
 
@@ -279,7 +302,7 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::
         return nullptr;
 
     // The plug-in's block comes first; JUCE's client appends its private data.
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), static_cast<int> (componentState.getSize()));
+    return ztstate::readStateBlock (componentState.getData(), static_cast<int> (componentState.getSize()));
 }
 
 juce::MemoryBlock HostedPlugin::makeHostState (const juce::XmlElement& pluginState)
