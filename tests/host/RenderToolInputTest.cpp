@@ -68,6 +68,24 @@ juce::MemoryBlock wavBytes (const WavSpec& spec)
     return out.getMemoryBlock();
 }
 
+// The first numBytes of an AIFF file of 4800 stereo frames.
+juce::MemoryBlock cutAiff (const juce::File& scratch, int numBytes)
+{
+    const auto file = scratch.getChildFile ("whole.aiff");
+    {
+        juce::AudioBuffer<float> audio (2, 4800);
+        audio.clear();
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    file.deleteFile();
+    bytes.setSize (static_cast<size_t> (numBytes));
+    return bytes;
+}
+
 juce::MemoryBlock stateBlock (const void* text, size_t size)
 {
     juce::MemoryOutputStream out;
@@ -115,6 +133,7 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
           "header says 2000000 samples, the file holds 25000" },
         { "header claims 402 MB", wavBytes (wav.claiming (402 * 1024 * 1024)), {}, 4800, "the file holds 4800" },
         { "header claims 4 GB", wavBytes (wav.claiming (0xfffffff0)), {}, 4800, "the file holds 4800" },
+        { "AIFF cut short", cutAiff (scratch.folder, 10054), {}, 2500, "header says 4800 samples, the file holds 2500" },
         { "header only", wavBytes (wav.holding (0)), {}, noOutput, "holds no audio" },
         { "header only, claiming samples", wavBytes (wav.holding (0).claiming (1000000)), {}, noOutput, "holds no audio" },
         { "metadata claims 4 GB", wavBytes (wav.withMetadataClaiming (0xfffffff0)), {}, noOutput, "damaged" },

@@ -50,20 +50,4 @@ bool AudioOutput::commit (juce::String& error)
     return true;
 }
 
-bool writeFileSafely (const juce::File& target, const std::function<bool (const juce::File&)>& write, juce::String& error)
-{
-    juce::TemporaryFile temporary (target);
-    if (! write (temporary.getFile()))
-    {
-        error = "cannot write " + target.getFullPathName();
-        return false;
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot replace " + target.getFullPathName();
-        return false;
-    }
-    return true;
-}
-
 } // namespace ztrender

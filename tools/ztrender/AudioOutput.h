@@ -2,7 +2,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <functional>
 #include <memory>
 
 namespace ztrender
@@ -35,10 +34,5 @@ private:
     int channels;
     bool failed = false;
 };
-
-// Writes a file through a temporary sibling that replaces target only when
-// write succeeded, so a failure never leaves a half-written target.
-// write gets the temporary file and reports whether it wrote it completely.
-bool writeFileSafely (const juce::File& target, const std::function<bool (const juce::File&)>& write, juce::String& error);
 
 } // namespace ztrender

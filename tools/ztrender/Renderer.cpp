@@ -82,6 +82,12 @@ void mixToMono (const juce::AudioBuffer<float>& in, int inChannels, juce::AudioB
 
 bool render (const RenderOptions& options, RenderReport& report, juce::String& error, const RenderCallbacks& callbacks)
 {
+    const auto warn = [&] (const juce::String& text)
+    {
+        if (callbacks.warning)
+            callbacks.warning (text);
+    };
+
     // Inputs first: nothing is loaded or written before they all check out.
     juce::String warning;
     auto input = options.generate.isNotEmpty() ? openGenerated (options)
@@ -89,7 +95,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     if (input == nullptr)
         return false;
     if (warning.isNotEmpty())
-        report.warnings.add (warning);
+        warn (warning);
 
     const int channels = input->getNumChannels();
     const auto length = input->getLength();
@@ -109,17 +115,17 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
         if (key == nullptr)
             return false;
         if (warning.isNotEmpty())
-            report.warnings.add (warning);
+            warn (warning);
         if (key->getSampleRate() != rate)
         {
             error = "side chain runs at " + hertz (key->getSampleRate()) + ", the input at " + hertz (rate);
             return false;
         }
         if (key->getLength() < length)
-            report.warnings.add ("side chain has " + juce::String (key->getLength()) + " samples, the input " + juce::String (length)
+            warn ("side chain has " + juce::String (key->getLength()) + " samples, the input " + juce::String (length)
                                  + ": the rest is keyed by silence");
         else if (key->getLength() > length)
-            report.warnings.add ("side chain has " + juce::String (key->getLength()) + " samples, the input " + juce::String (length)
+            warn ("side chain has " + juce::String (key->getLength()) + " samples, the input " + juce::String (length)
                                  + ": its last " + juce::String (key->getLength() - length) + " are not used");
     }
 
@@ -152,7 +158,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
         if (! plugin->setParameter (id, value, error))
             return false;
     if (! sideChain && plugin->getParameterValue ("gateKey") >= 0.5)
-        report.warnings.add ("gateKey=1 without --sidechain: the dynamics are keyed by silence");
+        warn ("gateKey=1 without --sidechain: the dynamics are keyed by silence");
 
     std::unique_ptr<AudioOutput> output;
     if (options.output != juce::File())

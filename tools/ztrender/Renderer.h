@@ -24,14 +24,14 @@ struct RenderReport
     // The gain-reduction meters as the plug-in reported them after the last
     // block, and the largest reduction they showed during the render.
     Meter grComp, grGate, grCompLargest, grGateLargest;
-    // What the user should know although the render went ahead.
-    juce::StringArray warnings;
 };
 
 struct RenderCallbacks
 {
     // Gets 10, 20, ... 100 on inputs longer than ten seconds.
     std::function<void (int percent)> progress;
+    // Told each warning as soon as it is known, before the render starts.
+    std::function<void (const juce::String&)> warning;
     // Asked between blocks; true stops the render, which then fails.
     std::function<bool()> interrupted;
 };

@@ -47,12 +47,12 @@ int main (int argc, char** argv)
     ztrender::RenderCallbacks callbacks;
     callbacks.progress = [] (int percent)
     { std::cerr << "ztrender: " << percent << " %" << std::endl; };
+    callbacks.warning = [] (const juce::String& warning)
+    { std::cerr << "ztrender: warning: " << warning << std::endl; };
     callbacks.interrupted = []
     { return stopRequested != 0; };
 
     const bool ok = ztrender::render (options, report, error, callbacks);
-    for (const auto& warning : report.warnings)
-        std::cerr << "ztrender: warning: " << warning << std::endl;
     if (! ok)
     {
         std::cerr << "ztrender: " << error << std::endl;
