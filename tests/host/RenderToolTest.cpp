@@ -77,6 +77,15 @@ TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "drums.wav" }));
 }
 
+namespace
+{
+// The text after name on its line of the report; trimEnd: Windows ends lines with CR LF.
+juce::String reportLine (const juce::String& output, const char* name)
+{
+    return output.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trimEnd();
+}
+} // namespace
+
 TEST (RenderTool, PrintsTheMetersThePlugInReported)
 {
     // A -12 dBFS tone into a -18 dBFS threshold at 20:1 is compressed by about 5 dB.
@@ -86,28 +95,19 @@ TEST (RenderTool, PrintsTheMetersThePlugInReported)
                                  juce::ChildProcess::wantStdOut);
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
-    // trimEnd: Windows ends lines with CR LF.
-    const auto line = [&] (const char* name)
-    { return result.output.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trimEnd(); };
-    const auto comp = line ("grComp: ");
+    const auto comp = reportLine (result.output, "grComp: ");
     EXPECT_GT (comp.getFloatValue(), 0.25f) << result.output;
     EXPECT_TRUE (comp.endsWith (" dB)") && ! comp.contains ("(0.0 dB)")) << result.output;
-    EXPECT_EQ (line ("grGate: "), "0.0000 (0.0 dB)") << result.output;
-}
+    EXPECT_EQ (reportLine (result.output, "grGate: "), "0.0000 (0.0 dB)") << result.output;
 
-TEST (RenderTool, ShowsTheLargestReductionWhenTheRenderEndsInSilence)
-{
     // The setup demo: the loop's last hit dies away before its end, so the
     // last block's meter reads no reduction although the compressor worked.
-    ScratchFolder scratch;
-    const auto result = runTool (scratch.folder,
-                                 { "--generate", "drums", "--seconds", "4", "--set", "compOn=1", "--set", "compThr=-4", "--set", "compRatio=5" },
-                                 juce::ChildProcess::wantStdOut);
-    ASSERT_EQ (result.exitCode, 0) << result.output;
-
-    const auto largest = result.output.fromFirstOccurrenceOf ("largest grComp: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
-    EXPECT_GT (largest.getFloatValue(), 0.25f) << result.output;
-    EXPECT_TRUE (result.output.contains ("largest grGate: 0.0000 (0.0 dB)")) << result.output;
+    const auto demo = runTool (scratch.folder,
+                               { "--generate", "drums", "--seconds", "4", "--set", "compOn=1", "--set", "compThr=-4", "--set", "compRatio=5" },
+                               juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (demo.exitCode, 0) << demo.output;
+    EXPECT_GT (reportLine (demo.output, "largest grComp: ").getFloatValue(), 0.25f) << demo.output;
+    EXPECT_EQ (reportLine (demo.output, "largest grGate: "), "0.0000 (0.0 dB)") << demo.output;
 }
 
 TEST (RenderTool, ASavedStateRendersTheSameFileAgain)

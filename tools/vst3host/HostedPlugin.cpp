@@ -242,7 +242,7 @@ juce::MemoryBlock HostedPlugin::getState()
     return block;
 }
 
-bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
+juce::MemoryBlock HostedPlugin::checkedState (const juce::MemoryBlock& data, juce::String& error)
 {
     // The framework's hosting would parse the block with its unguarded XML
     // reader. The plug-in's own reader checks it first, and the hosting gets
@@ -251,34 +251,36 @@ bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
     if (xml == nullptr)
     {
         error = "not a JUCE binary state block";
-        return false;
+        return {};
     }
 
-    std::unique_ptr<juce::XmlElement> pluginState;
-    if (xml->hasTagName (hostStateTag))
+    const bool hostBlock = xml->hasTagName (hostStateTag);
+    if (hostBlock && xml->getChildByName (componentStateTag) == nullptr)
     {
-        if (xml->getChildByName (componentStateTag) == nullptr)
-        {
-            error = "host state block without the plug-in's state";
-            return false;
-        }
-        pluginState = extractPluginState (*xml);
+        error = "host state block without the plug-in's state";
+        return {};
     }
-    else
-        pluginState = std::make_unique<juce::XmlElement> (*xml);
 
     // The plug-in ignores a block it cannot read without a word to the host.
+    const auto pluginState = hostBlock ? extractPluginState (*xml) : std::make_unique<juce::XmlElement> (*xml);
     if (pluginState == nullptr || ! pluginState->hasTagName (pluginStateTag))
     {
         error = "the plug-in refused the state";
-        return false;
+        return {};
     }
 
+    if (! hostBlock)
+        return makeHostState (*pluginState);
     juce::MemoryBlock block;
-    if (xml->hasTagName (hostStateTag))
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    else
-        block = makeHostState (*pluginState);
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
+{
+    const auto block = checkedState (data, error);
+    if (block.isEmpty())
+        return false;
     instance->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     return true;
 }

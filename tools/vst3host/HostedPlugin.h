@@ -76,6 +76,9 @@ public:
     // plug-in cannot read. Nothing but the plug-in's own checked reader looks
     // at data before it is accepted.
     bool setState (const juce::MemoryBlock& data, juce::String& error);
+    // What setState hands the plug-in for data: empty, with the reason, when
+    // setState would refuse it.
+    static juce::MemoryBlock checkedState (const juce::MemoryBlock& data, juce::String& error);
 
     // The plug-in's own state element inside a host state block (the
     // "PARAMS" tree with its scale properties), or null.

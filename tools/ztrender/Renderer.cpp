@@ -130,11 +130,30 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     }
 
     juce::MemoryBlock state;
-    if (options.state != juce::File() && ! readStateFile (options.state, state, error))
-        return false;
+    if (options.state != juce::File())
+    {
+        juce::String reason;
+        if (! readStateFile (options.state, state, error))
+            return false;
+        if (zthost::HostedPlugin::checkedState (state, reason).isEmpty())
+        {
+            error = "state file " + options.state.getFullPathName() + ": " + reason;
+            return false;
+        }
+    }
 
     if (! checkOutputTarget (options.output, "output", error) || ! checkOutputTarget (options.saveState, "state output", error))
         return false;
+    std::unique_ptr<AudioOutput> output;
+    if (options.output != juce::File())
+    {
+        output = std::make_unique<AudioOutput> (options.output, rate, channels);
+        if (! output->openedOk())
+        {
+            error = "cannot write " + options.output.getFullPathName();
+            return false;
+        }
+    }
 
     auto plugin = zthost::HostedPlugin::load (options.plugin, error);
     if (plugin == nullptr)
@@ -159,17 +178,6 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
             return false;
     if (! sideChain && plugin->getParameterValue ("gateKey") >= 0.5)
         warn ("gateKey=1 without --sidechain: the dynamics are keyed by silence");
-
-    std::unique_ptr<AudioOutput> output;
-    if (options.output != juce::File())
-    {
-        output = std::make_unique<AudioOutput> (options.output, rate, channels);
-        if (! output->openedOk())
-        {
-            error = "cannot write " + options.output.getFullPathName();
-            return false;
-        }
-    }
 
     auto& instance = plugin->getInstance();
     instance.setNonRealtime (true);

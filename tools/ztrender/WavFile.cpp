@@ -122,7 +122,6 @@ WavLayout scanWav (juce::InputStream& stream)
 
     layout.isWav = true;
     juce::int64 rf64DataSize = -1;
-    bool haveData = false;
     // Every chunk takes at least eight bytes of the file, so this ends.
     for (auto at = stream.getPosition(); at + 8 <= fileSize; )
     {
@@ -152,7 +151,6 @@ WavLayout scanWav (juce::InputStream& stream)
         }
         else if (is ("data"))
         {
-            haveData = true;
             layout.dataStart = bodyStart;
             const auto claimedBytes = rf64 && length == 0xffffffffu ? juce::jmax<juce::int64> (0, rf64DataSize)
                                                                      : static_cast<juce::int64> (length);
@@ -172,8 +170,8 @@ WavLayout scanWav (juce::InputStream& stream)
         at = bodyStart + static_cast<juce::int64> (length) + (length & 1);
     }
 
-    if (! haveData)
-        layout.problem = layout.format.isEmpty() ? "damaged: no format chunk" : checkFormat (layout);
+    // No samples at all: the caller finds none available.
+    layout.problem = layout.format.isEmpty() ? "damaged: no format chunk" : checkFormat (layout);
     return layout;
 }
 
