@@ -187,7 +187,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     juce::AudioBuffer<float> audio (channels, block);
     juce::AudioBuffer<float> keyIn (sideChain ? key->getNumChannels() : 0, block);
     juce::AudioBuffer<float> keyMono (1, block);
-    const bool showProgress = callbacks.progress && length > 10.0 * rate;
+    const bool showProgress = callbacks.progress && static_cast<double> (length) > 10.0 * rate;
     const auto meterInterval = juce::jmax<juce::int64> (block, static_cast<juce::int64> (meterSeconds * rate));
     float inputPeak = 0.0f, outputPeak = 0.0f;
     int nextPercent = 10;
