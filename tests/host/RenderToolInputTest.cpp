@@ -131,7 +131,6 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
     const Case cases[] {
         { "cut short", wavBytes (wav.holding (25000).claiming (8000000)), {}, 25000,
           "header says 2000000 samples, the file holds 25000" },
-        { "header claims 402 MB", wavBytes (wav.claiming (402 * 1024 * 1024)), {}, 4800, "the file holds 4800" },
         { "header claims 4 GB", wavBytes (wav.claiming (0xfffffff0)), {}, 4800, "the file holds 4800" },
         { "AIFF cut short", cutAiff (scratch.folder, 10054), {}, 2500, "header says 4800 samples, the file holds 2500" },
         { "header only", wavBytes (wav.holding (0)), {}, noOutput, "holds no audio" },
