@@ -8,7 +8,7 @@ using namespace zthosttest;
 namespace
 {
 // A WAV file written field by field, as damaged and hostile files come.
-struct WavSpec
+struct WavFields
 {
     int tag = 1; // 1 PCM, 3 float, 6 A-law, 0xfffe extensible ...
     int channels = 2;
@@ -19,49 +19,49 @@ struct WavSpec
     int subTag = 0;             // the extensible format's sub-format
     juce::int64 bextClaim = -1; // a metadata chunk before the format, claiming this size
 
-    WavSpec format (int t, int b, int sub = 0) const { auto s = *this; s.tag = t; s.bits = b; s.subTag = sub; return s; }
-    WavSpec at (juce::uint32 r) const { auto s = *this; s.rate = r; return s; }
-    WavSpec holding (int f) const { auto s = *this; s.frames = f; return s; }
-    WavSpec claiming (juce::int64 bytes) const { auto s = *this; s.claimed = bytes; return s; }
-    WavSpec withMetadataClaiming (juce::int64 bytes) const { auto s = *this; s.bextClaim = bytes; return s; }
+    WavFields format (int t, int b, int sub = 0) const { auto s = *this; s.tag = t; s.bits = b; s.subTag = sub; return s; }
+    WavFields at (juce::uint32 r) const { auto s = *this; s.rate = r; return s; }
+    WavFields holding (int f) const { auto s = *this; s.frames = f; return s; }
+    WavFields claiming (juce::int64 bytes) const { auto s = *this; s.claimed = bytes; return s; }
+    WavFields withMetadataClaiming (juce::int64 bytes) const { auto s = *this; s.bextClaim = bytes; return s; }
 };
 
-juce::MemoryBlock wavBytes (const WavSpec& spec)
+juce::MemoryBlock wavBytes (const WavFields& fields)
 {
-    const int bytesPerFrame = spec.channels * spec.bits / 8;
-    const auto dataBytes = static_cast<juce::int64> (spec.frames) * bytesPerFrame;
-    const bool extensible = spec.tag == 0xfffe;
+    const int bytesPerFrame = fields.channels * fields.bits / 8;
+    const auto dataBytes = static_cast<juce::int64> (fields.frames) * bytesPerFrame;
+    const bool extensible = fields.tag == 0xfffe;
 
     juce::MemoryOutputStream out;
     out.write ("RIFF", 4);
     out.writeInt (0x7fffffff);
     out.write ("WAVE", 4);
-    if (spec.bextClaim >= 0)
+    if (fields.bextClaim >= 0)
     {
         out.write ("bext", 4);
-        out.writeInt (static_cast<int> (static_cast<juce::uint32> (spec.bextClaim)));
+        out.writeInt (static_cast<int> (static_cast<juce::uint32> (fields.bextClaim)));
         out.writeRepeatedByte (0, 16);
     }
     out.write ("fmt ", 4);
     out.writeInt (extensible ? 40 : 16);
-    out.writeShort (static_cast<short> (spec.tag));
-    out.writeShort (static_cast<short> (spec.channels));
-    out.writeInt (static_cast<int> (spec.rate));
-    out.writeInt (static_cast<int> (spec.rate * static_cast<juce::uint32> (bytesPerFrame)));
+    out.writeShort (static_cast<short> (fields.tag));
+    out.writeShort (static_cast<short> (fields.channels));
+    out.writeInt (static_cast<int> (fields.rate));
+    out.writeInt (static_cast<int> (fields.rate * static_cast<juce::uint32> (bytesPerFrame)));
     out.writeShort (static_cast<short> (bytesPerFrame));
-    out.writeShort (static_cast<short> (spec.bits));
+    out.writeShort (static_cast<short> (fields.bits));
     if (extensible)
     {
         out.writeShort (22);
-        out.writeShort (static_cast<short> (spec.bits));
-        out.writeInt (spec.channels == 2 ? 3 : 4);
+        out.writeShort (static_cast<short> (fields.bits));
+        out.writeInt (fields.channels == 2 ? 3 : 4);
         // The sub-format GUID: the format tag, then the fixed WAVE suffix.
         const unsigned char suffix[] { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
-        out.writeShort (static_cast<short> (spec.subTag));
+        out.writeShort (static_cast<short> (fields.subTag));
         out.write (suffix, sizeof (suffix));
     }
     out.write ("data", 4);
-    out.writeInt (static_cast<int> (static_cast<juce::uint32> (spec.claimed >= 0 ? spec.claimed : dataBytes)));
+    out.writeInt (static_cast<int> (static_cast<juce::uint32> (fields.claimed >= 0 ? fields.claimed : dataBytes)));
     juce::Random random (1);
     for (juce::int64 i = 0; i < dataBytes; ++i)
         out.writeByte (static_cast<char> (random.nextInt (256)));
@@ -126,7 +126,7 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
     };
     const char cutCharacter[] = "<PARAMS x=\"\xc3";
     const char notParams[] = "<OTHER/>";
-    const WavSpec wav;
+    const WavFields wav;
     const auto plain = wavBytes (wav);
     const Case cases[] {
         { "cut short", wavBytes (wav.holding (25000).claiming (8000000)), {}, 25000,
