@@ -1,100 +1,7 @@
-#include "HostFixture.h"
+#include "RenderToolSupport.h"
 #include "TestSignals.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-using zthosttest::ScratchFolder;
-
-namespace
-{
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output; // stdout or stderr, as asked
-};
-
-// Runs ztrender with the bundle under test, in folder; captures one stream.
-RunResult runTool (const juce::File& folder, juce::StringArray args, bool captureErrors)
-{
-    args.insert (0, zthosttest::renderTool().getFullPathName());
-    if (! args.contains ("--plugin"))
-        args.addArray ({ "--plugin", zthosttest::bundle().getFullPathName() });
-
-    const juce::File previous = juce::File::getCurrentWorkingDirectory();
-    folder.setAsCurrentWorkingDirectory();
-    juce::ChildProcess process;
-    const bool started = process.start (args, captureErrors ? juce::ChildProcess::wantStdErr : juce::ChildProcess::wantStdOut);
-    previous.setAsCurrentWorkingDirectory();
-
-    RunResult result;
-    if (! started)
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    // On Windows the reader stops when it finds the pipe empty and the
-    // process gone, which can happen just before the last write arrives.
-    result.output += process.readAllProcessOutput();
-    result.exitCode = static_cast<int> (process.getExitCode());
-    return result;
-}
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-struct WavInfo
-{
-    double rate = 0.0;
-    int channels = 0;
-    juce::int64 length = 0;
-    int bits = 0;
-    bool floatingPoint = false;
-};
-
-WavInfo readWavInfo (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
-    if (reader == nullptr)
-        return {};
-    return { reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples,
-             static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData };
-}
-
-juce::StringArray fileNames (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
-
-// Input files for the tool, half a second long.
-struct ToolFolder : ScratchFolder
-{
-    ToolFolder()
-    {
-        using namespace zthost::signals;
-        writeWav (folder.getChildFile ("in.wav"), drums (48000.0, 0.5, 2), 48000.0);
-        writeWav (folder.getChildFile ("key.wav"), sine (48000.0, 0.5, 1, 100.0, -6.0), 48000.0);
-        writeWav (folder.getChildFile ("key44k.wav"), sine (44100.0, 24000.0 / 44100.0, 1, 100.0, -6.0), 44100.0);
-        writeWav (folder.getChildFile ("keyShort.wav"), sine (48000.0, 0.25, 1, 100.0, -6.0), 48000.0);
-        writeWav (folder.getChildFile ("surround.wav"), drums (48000.0, 0.1, 6), 48000.0);
-        folder.getChildFile ("text.wav").replaceWithText ("RIFF? no, just text\n");
-        folder.getChildFile ("folder.wav").createDirectory();
-    }
-};
-} // namespace
+using namespace zthosttest;
 
 TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
 {
@@ -119,7 +26,6 @@ TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
         { "meter is read-only", { "in.wav", "--set", "grComp=0.5" } },
         { "value not a number", { "in.wav", "--set", "compThr=loud" } },
         { "side chain at another rate", { "in.wav", "--sidechain", "key44k.wav" } },
-        { "side chain of another length", { "in.wav", "--sidechain", "keyShort.wav" } },
         { "side chain missing", { "in.wav", "--sidechain", "nokey.wav" } },
         { "side chain not WAV", { "in.wav", "--sidechain", "text.wav" } },
         { "state file missing", { "in.wav", "--state", "none.state" } },
@@ -137,7 +43,7 @@ TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
         SCOPED_TRACE (c.what);
         auto args = c.args;
         args.addArray ({ "--output", "out.wav", "--save-state", "out.state" });
-        const auto result = runTool (scratch.folder, args, true);
+        const auto result = runTool (scratch.folder, args, juce::ChildProcess::wantStdErr);
 
         EXPECT_NE (result.exitCode, 0);
         EXPECT_TRUE (result.output.startsWith ("ztrender: ")) << result.output;
@@ -146,7 +52,7 @@ TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
     }
 
     // An output whose folder does not exist is refused before any rendering.
-    const auto result = runTool (scratch.folder, { "in.wav", "--output", "no/such/folder/out.wav" }, true);
+    const auto result = runTool (scratch.folder, { "in.wav", "--output", "no/such/folder/out.wav" }, juce::ChildProcess::wantStdErr);
     EXPECT_NE (result.exitCode, 0);
     EXPECT_EQ (juce::StringArray::fromLines (result.output.trimEnd()).size(), 1) << result.output;
     EXPECT_EQ (fileNames (scratch.folder), before);
@@ -157,7 +63,7 @@ TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
     ScratchFolder scratch;
     const auto result = runTool (scratch.folder,
                                  { "--generate", "drums", "--seconds", "1.5", "--rate", "44100", "--block", "100", "--output", "drums.wav" },
-                                 false);
+                                 juce::ChildProcess::wantStdOut);
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     const auto info = readWavInfo (scratch.folder.getChildFile ("drums.wav"));
@@ -171,22 +77,37 @@ TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "drums.wav" }));
 }
 
+namespace
+{
+// The text after name on its line of the report; trimEnd: Windows ends lines with CR LF.
+juce::String reportLine (const juce::String& output, const char* name)
+{
+    return output.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trimEnd();
+}
+} // namespace
+
 TEST (RenderTool, PrintsTheMetersThePlugInReported)
 {
     // A -12 dBFS tone into a -18 dBFS threshold at 20:1 is compressed by about 5 dB.
     ScratchFolder scratch;
     const auto result = runTool (scratch.folder,
                                  { "--generate", "sine", "--seconds", "0.5", "--set", "compOn=1", "--set", "compThr=2", "--set", "compRatio=20" },
-                                 false);
+                                 juce::ChildProcess::wantStdOut);
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
-    // trimEnd: Windows ends lines with CR LF.
-    const auto line = [&] (const char* name)
-    { return result.output.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trimEnd(); };
-    const auto comp = line ("grComp: ");
+    const auto comp = reportLine (result.output, "grComp: ");
     EXPECT_GT (comp.getFloatValue(), 0.25f) << result.output;
     EXPECT_TRUE (comp.endsWith (" dB)") && ! comp.contains ("(0.0 dB)")) << result.output;
-    EXPECT_EQ (line ("grGate: "), "0.0000 (0.0 dB)") << result.output;
+    EXPECT_EQ (reportLine (result.output, "grGate: "), "0.0000 (0.0 dB)") << result.output;
+
+    // The setup demo: the loop's last hit dies away before its end, so the
+    // last block's meter reads no reduction although the compressor worked.
+    const auto demo = runTool (scratch.folder,
+                               { "--generate", "drums", "--seconds", "4", "--set", "compOn=1", "--set", "compThr=-4", "--set", "compRatio=5" },
+                               juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (demo.exitCode, 0) << demo.output;
+    EXPECT_GT (reportLine (demo.output, "largest grComp: ").getFloatValue(), 0.25f) << demo.output;
+    EXPECT_EQ (reportLine (demo.output, "largest grGate: "), "0.0000 (0.0 dB)") << demo.output;
 }
 
 TEST (RenderTool, ASavedStateRendersTheSameFileAgain)
@@ -195,11 +116,11 @@ TEST (RenderTool, ASavedStateRendersTheSameFileAgain)
     const auto first = runTool (scratch.folder,
                                 { "in.wav", "--sidechain", "key.wav", "--set", "compOn=1", "--set", "compThr=-4", "--set",
                                   "gateMode=2", "--set", "gateKey=1", "--output", "first.wav", "--save-state", "saved.state" },
-                                false);
+                                juce::ChildProcess::wantStdOut);
     ASSERT_EQ (first.exitCode, 0) << first.output;
 
     const auto second = runTool (scratch.folder,
-                                 { "in.wav", "--sidechain", "key.wav", "--state", "saved.state", "--output", "second.wav" }, false);
+                                 { "in.wav", "--sidechain", "key.wav", "--state", "saved.state", "--output", "second.wav" }, juce::ChildProcess::wantStdOut);
     ASSERT_EQ (second.exitCode, 0) << second.output;
 
     juce::MemoryBlock a, b;

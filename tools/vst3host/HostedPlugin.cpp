@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "plugin/StateDocument.h"
+
 #include <cmath>
 
 namespace zthost
@@ -8,6 +10,7 @@ namespace
 {
 constexpr auto hostStateTag = "VST3PluginState";
 constexpr auto componentStateTag = "IComponent";
+constexpr auto pluginStateTag = "PARAMS";
 
 // JUCE's VST3 client numbers a parameter by the hash of its ID, kept
 // positive for hosts that read the number as signed.
@@ -239,38 +242,60 @@ juce::MemoryBlock HostedPlugin::getState()
     return block;
 }
 
-bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
+juce::MemoryBlock HostedPlugin::checkedState (const juce::MemoryBlock& data, juce::String& error)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
+    // The framework's hosting would parse the block with its unguarded XML
+    // reader. The plug-in's own reader checks it first, and the hosting gets
+    // the block again as the framework writes it.
+    const auto xml = ztstate::readStateBlock (data.getData(), static_cast<int> (data.getSize()));
     if (xml == nullptr)
     {
         error = "not a JUCE binary state block";
-        return false;
+        return {};
     }
 
-    if (xml->hasTagName (hostStateTag))
+    const bool hostBlock = xml->hasTagName (hostStateTag);
+    if (hostBlock && xml->getChildByName (componentStateTag) == nullptr)
     {
-        if (xml->getChildByName (componentStateTag) == nullptr)
-        {
-            error = "host state block without the plug-in's state";
-            return false;
-        }
-        instance->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
-        return true;
+        error = "host state block without the plug-in's state";
+        return {};
     }
 
-    const auto wrapped = makeHostState (*xml);
-    instance->setStateInformation (wrapped.getData(), static_cast<int> (wrapped.getSize()));
+    // The plug-in ignores a block it cannot read without a word to the host.
+    const auto pluginState = hostBlock ? extractPluginState (*xml) : std::make_unique<juce::XmlElement> (*xml);
+    if (pluginState == nullptr || ! pluginState->hasTagName (pluginStateTag))
+    {
+        error = "the plug-in refused the state";
+        return {};
+    }
+
+    if (! hostBlock)
+        return makeHostState (*pluginState);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
+{
+    const auto block = checkedState (data, error);
+    if (block.isEmpty())
+        return false;
+    instance->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     return true;
 }
 
 std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::MemoryBlock& hostState)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto xml = ztstate::readStateBlock (hostState.getData(), static_cast<int> (hostState.getSize()));
     if (xml == nullptr || ! xml->hasTagName (hostStateTag))
         return nullptr;
+    return extractPluginState (*xml);
+}
 
-    auto* component = xml->getChildByName (componentStateTag);
+std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::XmlElement& hostState)
+{
+    auto* component = hostState.getChildByName (componentStateTag);
     if (component == nullptr)
         return nullptr;
 
@@ -279,7 +304,7 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::
         return nullptr;
 
     // The plug-in's block comes first; JUCE's client appends its private data.
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), static_cast<int> (componentState.getSize()));
+    return ztstate::readStateBlock (componentState.getData(), static_cast<int> (componentState.getSize()));
 }
 
 juce::MemoryBlock HostedPlugin::makeHostState (const juce::XmlElement& pluginState)

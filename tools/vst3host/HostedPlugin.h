@@ -72,12 +72,18 @@ public:
     // The host's state block: what a JUCE-based DAW stores in its project.
     juce::MemoryBlock getState();
     // Accepts the host's block or the plug-in's own block (JUCE binary XML);
-    // false with a reason when data is neither.
+    // false with a reason when data is neither or holds a plug-in state the
+    // plug-in cannot read. Nothing but the plug-in's own checked reader looks
+    // at data before it is accepted.
     bool setState (const juce::MemoryBlock& data, juce::String& error);
+    // What setState hands the plug-in for data: empty, with the reason, when
+    // setState would refuse it.
+    static juce::MemoryBlock checkedState (const juce::MemoryBlock& data, juce::String& error);
 
     // The plug-in's own state element inside a host state block (the
     // "PARAMS" tree with its scale properties), or null.
     static std::unique_ptr<juce::XmlElement> extractPluginState (const juce::MemoryBlock& hostState);
+    static std::unique_ptr<juce::XmlElement> extractPluginState (const juce::XmlElement& hostState);
     // A host state block carrying element as the plug-in's own state.
     static juce::MemoryBlock makeHostState (const juce::XmlElement& pluginState);
 

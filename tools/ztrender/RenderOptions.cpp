@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "ParameterHelp.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -45,15 +47,22 @@ juce::File defaultPluginBundle()
 
 juce::String usage()
 {
-    return "usage: ztrender (INPUT.wav | --generate drums|sine) [options]\n"
-           "  --plugin BUNDLE      the .vst3 bundle (default: ~/.vst3/KOV Audio Tessary Vedudod.vst3)\n"
-           "  --output OUT.wav     write the result as 32-bit float WAV\n"
+    return "usage: ztrender (INPUT | --generate drums|sine) [options]\n"
+           "  INPUT                an audio file: WAV (PCM or 32-bit float), AIFF, or what else the build reads\n"
+           "  --plugin BUNDLE      the .vst3 bundle (default: ~/.vst3/KOV Audio Tessary Vedudod.vst3,\n"
+           "                       the installed copy, not the one in the build folder)\n"
+           "  -o, --output OUT.wav write the result as 32-bit float WAV (nothing is written without it)\n"
            "  --block N            block size (default 512)\n"
-           "  --set ID=VALUE       a parameter in its own units (dB, Hz, ms, 0/1, choice index); repeatable\n"
-           "  --state FILE         restore a JUCE binary state block before the --set values\n"
+           "  --set ID=VALUE       a parameter in its own units (below); repeatable\n"
+           "  --state FILE         restore a host state block before the --set values\n"
            "  --save-state FILE    save the state after rendering\n"
-           "  --sidechain KEY.wav  feed the side-chain bus (same rate and length as the input)\n"
-           "  --seconds S, --rate HZ, --channels 1|2   shape of a generated signal (default 4 s, 48000 Hz, 2)\n";
+           "  --sidechain KEY      feed the side-chain bus (same rate as the input; shorter is padded\n"
+           "                       with silence, longer is cut)\n"
+           "  --seconds S, --rate HZ, --channels 1|2   shape of a generated signal (default 4 s, 48000 Hz, 2)\n"
+           "Input rates from " + juce::String (lowestRate) + " to " + juce::String (highestRate) + " Hz. The output and state files appear whole or not at all.\n"
+           "\n"
+           "Parameters (ID, range in parameter units, default):\n"
+           + parameterHelp();
 }
 
 bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce::String& error)
@@ -126,9 +135,9 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
         else if (arg == "--rate")
         {
             int rate = 0;
-            if (! parseInteger (value, 8000, 384000, rate))
+            if (! parseInteger (value, lowestRate, highestRate, rate))
             {
-                error = "--rate \"" + value + "\" is not an integer rate from 8000 to 384000";
+                error = "--rate \"" + value + "\" is not an integer rate from " + juce::String (lowestRate) + " to " + juce::String (highestRate);
                 return false;
             }
             options.sampleRate = rate;

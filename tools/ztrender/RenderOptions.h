@@ -8,6 +8,10 @@
 namespace ztrender
 {
 
+// The sample rates --rate accepts, and that an input file may have.
+constexpr int lowestRate = 8000;
+constexpr int highestRate = 384000;
+
 struct RenderOptions
 {
     juce::File plugin;           // the .vst3 bundle

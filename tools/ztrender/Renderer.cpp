@@ -1,63 +1,20 @@
 #include "Renderer.h"
 
+#include "AudioInput.h"
+#include "AudioOutput.h"
 #include "HostedPlugin.h"
 #include "TestSignals.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace ztrender
 {
 namespace
 {
-struct Audio
-{
-    juce::AudioBuffer<float> buffer;
-    double sampleRate = 0.0;
-};
+// A state block is a few kilobytes; anything near this is not one.
+constexpr juce::int64 largestStateFile = 16 * 1024 * 1024;
 
-bool readWav (const juce::File& file, const juce::String& role, Audio& audio, juce::String& error)
-{
-    if (! file.existsAsFile())
-    {
-        error = role + " " + file.getFullPathName() + " does not exist or is not a file";
-        return false;
-    }
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
-    {
-        error = "cannot read " + role + " " + file.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
-        return false;
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-    {
-        error = role + " " + file.getFullPathName() + " is not a WAV file";
-        return false;
-    }
-    if (reader->lengthInSamples <= 0)
-    {
-        error = role + " " + file.getFullPathName() + " holds no audio";
-        return false;
-    }
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
-    {
-        error = role + " " + file.getFullPathName() + " is too long";
-        return false;
-    }
-
-    const auto length = static_cast<int> (reader->lengthInSamples);
-    const auto channels = static_cast<int> (reader->numChannels);
-    audio.sampleRate = reader->sampleRate;
-    audio.buffer.setSize (channels, length);
-    if (! reader->read (&audio.buffer, 0, length, 0, true, true))
-    {
-        error = "cannot read the audio of " + role + " " + file.getFullPathName();
-        return false;
-    }
-    return true;
-}
+// How often the meters are read back during the render: reading them means
+// a state round trip through the plug-in, so not every block.
+constexpr double meterSeconds = 0.05;
 
 bool checkOutputTarget (const juce::File& target, const juce::String& role, juce::String& error)
 {
@@ -76,116 +33,127 @@ bool checkOutputTarget (const juce::File& target, const juce::String& role, juce
     return true;
 }
 
-bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+bool readStateFile (const juce::File& file, juce::MemoryBlock& state, juce::String& error)
 {
-    // Once created, the writer owns the stream and finishes the header when deleted.
-    auto* stream = new juce::FileOutputStream (file);
-    if (! stream->openedOk())
+    if (! file.existsAsFile())
     {
-        delete stream;
+        error = "cannot read state file " + file.getFullPathName();
         return false;
     }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream, sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
-    if (writer == nullptr)
+    if (file.getSize() > largestStateFile)
     {
-        delete stream;
+        error = "state file " + file.getFullPathName() + " is larger than " + juce::String (largestStateFile / (1024 * 1024))
+                + " MB: not a state block";
         return false;
     }
-    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && writer->flush();
-    writer.reset();
-
-    // A full disk shows as a short file once the stream has been closed.
-    const auto dataBytes = static_cast<juce::int64> (audio.getNumSamples()) * audio.getNumChannels() * 4;
-    return written && file.getSize() > dataBytes;
-}
-
-juce::AudioBuffer<float> toMono (const juce::AudioBuffer<float>& in)
-{
-    juce::AudioBuffer<float> mono (1, in.getNumSamples());
-    mono.clear();
-    for (int ch = 0; ch < in.getNumChannels(); ++ch)
-        mono.addFrom (0, 0, in, ch, 0, in.getNumSamples(), 1.0f / static_cast<float> (in.getNumChannels()));
-    return mono;
-}
-} // namespace
-
-bool writeFileSafely (const juce::File& target, const std::function<bool (const juce::File&)>& write, juce::String& error)
-{
-    juce::TemporaryFile temporary (target);
-    if (! write (temporary.getFile()))
+    if (! file.loadFileAsData (state))
     {
-        error = "cannot write " + target.getFullPathName();
-        return false;
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot replace " + target.getFullPathName();
+        error = "cannot read state file " + file.getFullPathName();
         return false;
     }
     return true;
 }
 
-bool render (const RenderOptions& options, RenderReport& report, juce::String& error,
-             const std::function<void (int)>& progress)
+Meter readMeter (zthost::HostedPlugin& plugin, const char* id)
 {
-    // Inputs first: nothing is loaded or written before they all check out.
-    Audio input;
-    if (options.generate.isNotEmpty())
+    Meter meter;
+    if (auto* parameter = plugin.findParameter (id))
     {
-        input.sampleRate = options.sampleRate;
-        input.buffer = options.generate == "drums"
-                           ? zthost::signals::drums (options.sampleRate, options.seconds, options.channels)
-                           : zthost::signals::sine (options.sampleRate, options.seconds, options.channels, 1000.0, -12.0);
+        meter.value = parameter->getValue();
+        meter.text = parameter->getCurrentValueAsText();
     }
-    else if (! readWav (options.input, "input", input, error))
-        return false;
+    return meter;
+}
 
-    const int channels = input.buffer.getNumChannels();
-    const int length = input.buffer.getNumSamples();
+void keepLargest (Meter& largest, const Meter& now)
+{
+    if (now.value > largest.value || largest.text.isEmpty())
+        largest = now;
+}
+
+// The side chain's channels mixed to the one channel the key bus takes.
+void mixToMono (const juce::AudioBuffer<float>& in, int inChannels, juce::AudioBuffer<float>& mono, int numSamples)
+{
+    mono.clear (0, 0, numSamples);
+    for (int ch = 0; ch < inChannels; ++ch)
+        mono.addFrom (0, 0, in, ch, 0, numSamples, 1.0f / static_cast<float> (inChannels));
+}
+} // namespace
+
+bool render (const RenderOptions& options, RenderReport& report, juce::String& error, const RenderCallbacks& callbacks)
+{
+    const auto warn = [&] (const juce::String& text)
+    {
+        if (callbacks.warning)
+            callbacks.warning (text);
+    };
+
+    // Inputs first: nothing is loaded or written before they all check out.
+    juce::String warning;
+    auto input = options.generate.isNotEmpty() ? openGenerated (options)
+                                               : openAudioFile (options.input, "input", warning, error);
+    if (input == nullptr)
+        return false;
+    if (warning.isNotEmpty())
+        warn (warning);
+
+    const int channels = input->getNumChannels();
+    const auto length = input->getLength();
+    const double rate = input->getSampleRate();
     if (channels < 1 || channels > 2)
     {
         error = "input has " + juce::String (channels) + " channels; the strip takes 1 or 2";
         return false;
     }
 
-    Audio key;
+    std::unique_ptr<AudioInput> key;
     const bool sideChain = options.sideChain != juce::File();
     if (sideChain)
     {
-        if (! readWav (options.sideChain, "side chain", key, error))
+        warning.clear();
+        key = openAudioFile (options.sideChain, "side chain", warning, error);
+        if (key == nullptr)
             return false;
-        if (key.sampleRate != input.sampleRate)
+        if (warning.isNotEmpty())
+            warn (warning);
+        if (key->getSampleRate() != rate)
         {
-            error = "side chain runs at " + juce::String (key.sampleRate) + " Hz, the input at " + juce::String (input.sampleRate) + " Hz";
+            error = "side chain runs at " + hertz (key->getSampleRate()) + ", the input at " + hertz (rate);
             return false;
         }
-        if (key.buffer.getNumSamples() != length)
-        {
-            error = "side chain has " + juce::String (key.buffer.getNumSamples()) + " samples, the input " + juce::String (length);
-            return false;
-        }
-        key.buffer = toMono (key.buffer);
+        if (key->getLength() < length)
+            warn ("side chain has " + juce::String (key->getLength()) + " samples, the input " + juce::String (length)
+                                 + ": the rest is keyed by silence");
+        else if (key->getLength() > length)
+            warn ("side chain has " + juce::String (key->getLength()) + " samples, the input " + juce::String (length)
+                                 + ": its last " + juce::String (key->getLength() - length) + " are not used");
     }
 
     juce::MemoryBlock state;
     if (options.state != juce::File())
     {
-        if (! options.state.existsAsFile() || ! options.state.loadFileAsData (state))
-        {
-            error = "cannot read state file " + options.state.getFullPathName();
+        juce::String reason;
+        if (! readStateFile (options.state, state, error))
             return false;
-        }
-        if (juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize())) == nullptr)
+        if (zthost::HostedPlugin::checkedState (state, reason).isEmpty())
         {
-            error = "state file " + options.state.getFullPathName() + " is not a JUCE binary state block";
+            error = "state file " + options.state.getFullPathName() + ": " + reason;
             return false;
         }
     }
 
     if (! checkOutputTarget (options.output, "output", error) || ! checkOutputTarget (options.saveState, "state output", error))
         return false;
+    std::unique_ptr<AudioOutput> output;
+    if (options.output != juce::File())
+    {
+        output = std::make_unique<AudioOutput> (options.output, rate, channels);
+        if (! output->openedOk())
+        {
+            error = "cannot write " + options.output.getFullPathName();
+            return false;
+        }
+    }
 
     auto plugin = zthost::HostedPlugin::load (options.plugin, error);
     if (plugin == nullptr)
@@ -208,59 +176,99 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     for (const auto& [id, value] : options.settings)
         if (! plugin->setParameter (id, value, error))
             return false;
+    if (! sideChain && plugin->getParameterValue ("gateKey") >= 0.5)
+        warn ("gateKey=1 without --sidechain: the dynamics are keyed by silence");
 
     auto& instance = plugin->getInstance();
     instance.setNonRealtime (true);
-    plugin->prepare (input.sampleRate, options.blockSize);
+    plugin->prepare (rate, options.blockSize);
 
-    juce::AudioBuffer<float> audio (input.buffer);
-    const bool showProgress = progress && length > 10.0 * input.sampleRate;
+    const int block = options.blockSize;
+    juce::AudioBuffer<float> audio (channels, block);
+    juce::AudioBuffer<float> keyIn (sideChain ? key->getNumChannels() : 0, block);
+    juce::AudioBuffer<float> keyMono (1, block);
+    const bool showProgress = callbacks.progress && static_cast<double> (length) > 10.0 * rate;
+    const auto meterInterval = juce::jmax<juce::int64> (block, static_cast<juce::int64> (meterSeconds * rate));
+    float inputPeak = 0.0f, outputPeak = 0.0f;
     int nextPercent = 10;
-    plugin->process (audio, sideChain ? &key.buffer : nullptr, [&] (int done)
-                     {
-                         if (! showProgress)
-                             return;
-                         const auto percent = static_cast<int> (static_cast<juce::int64> (done) * 100 / length);
-                         while (nextPercent <= percent)
-                         {
-                             progress (nextPercent);
-                             nextPercent += 10;
-                         } });
+    juce::int64 nextMeterRead = meterInterval;
+
+    for (juce::int64 done = 0; done < length;)
+    {
+        if (callbacks.interrupted && callbacks.interrupted())
+        {
+            error = "interrupted: nothing written";
+            return false;
+        }
+        const int n = static_cast<int> (juce::jmin<juce::int64> (block, length - done));
+        input->read (audio, n);
+        for (int ch = 0; ch < channels; ++ch)
+            inputPeak = juce::jmax (inputPeak, audio.getMagnitude (ch, 0, n));
+        if (sideChain)
+        {
+            key->read (keyIn, n);
+            mixToMono (keyIn, key->getNumChannels(), keyMono, n);
+        }
+
+        juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), channels, n);
+        juce::AudioBuffer<float> keyPart (keyMono.getArrayOfWritePointers(), 1, n);
+        plugin->process (part, sideChain ? &keyPart : nullptr);
+
+        for (int ch = 0; ch < channels; ++ch)
+            outputPeak = juce::jmax (outputPeak, audio.getMagnitude (ch, 0, n));
+        if (output != nullptr && ! output->write (audio, n))
+        {
+            error = "cannot write " + options.output.getFullPathName();
+            return false;
+        }
+
+        done += n;
+        if (done >= nextMeterRead || done == length)
+        {
+            plugin->refreshParameterValues();
+            keepLargest (report.grCompLargest, readMeter (*plugin, "grComp"));
+            keepLargest (report.grGateLargest, readMeter (*plugin, "grGate"));
+            nextMeterRead = done + meterInterval;
+        }
+        if (showProgress && done * 100 >= nextPercent * length)
+        {
+            callbacks.progress (nextPercent);
+            nextPercent = static_cast<int> (done * 10 / length) * 10 + 10;
+        }
+    }
     plugin->release();
     plugin->refreshParameterValues();
 
     report.numSamples = length;
     report.channels = channels;
-    report.sampleRate = input.sampleRate;
+    report.sampleRate = rate;
     report.sideChain = sideChain;
-    report.inputPeakDb = zthost::signals::toDb (zthost::signals::peak (input.buffer));
-    report.outputPeakDb = zthost::signals::toDb (zthost::signals::peak (audio));
-    if (auto* meter = plugin->findParameter ("grComp"))
-    {
-        report.grComp = meter->getValue();
-        report.grCompText = meter->getCurrentValueAsText();
-    }
-    if (auto* meter = plugin->findParameter ("grGate"))
-    {
-        report.grGate = meter->getValue();
-        report.grGateText = meter->getCurrentValueAsText();
-    }
+    report.inputPeakDb = zthost::signals::toDb (inputPeak);
+    report.outputPeakDb = zthost::signals::toDb (outputPeak);
+    report.grComp = readMeter (*plugin, "grComp");
+    report.grGate = readMeter (*plugin, "grGate");
 
-    if (options.output != juce::File())
-    {
-        const auto write = [&] (const juce::File& file)
-        { return writeFloatWav (file, audio, input.sampleRate); };
-        if (! writeFileSafely (options.output, write, error))
-            return false;
-    }
-
+    // The state is written first, beside its target: should it fail, the
+    // output is never moved into place.
+    std::unique_ptr<juce::TemporaryFile> savedState;
     if (options.saveState != juce::File())
     {
         const auto saved = plugin->getState();
-        const auto write = [&] (const juce::File& file)
-        { return file.replaceWithData (saved.getData(), saved.getSize()); };
-        if (! writeFileSafely (options.saveState, write, error))
+        savedState = std::make_unique<juce::TemporaryFile> (options.saveState);
+        if (! savedState->getFile().replaceWithData (saved.getData(), saved.getSize()))
+        {
+            error = "cannot write " + options.saveState.getFullPathName();
             return false;
+        }
+    }
+    if (output != nullptr && ! output->commit (error))
+        return false;
+    if (savedState != nullptr && ! savedState->overwriteTargetFileWithTemporary())
+    {
+        error = "cannot replace " + options.saveState.getFullPathName();
+        if (output != nullptr)
+            options.output.deleteFile();
+        return false;
     }
     return true;
 }
@@ -269,9 +277,11 @@ juce::String formatReport (const RenderOptions& options, const RenderReport& rep
 {
     auto db = [] (float v)
     { return std::isfinite (v) ? juce::String (v, 2) : juce::String ("-inf"); };
+    auto meter = [] (const Meter& m)
+    { return juce::String (m.value, 4) + " (" + m.text + ")"; };
 
     juce::String text;
-    text << "rendered " << juce::String (report.numSamples / report.sampleRate, 3) << " s, " << report.channels
+    text << "rendered " << juce::String (static_cast<double> (report.numSamples) / report.sampleRate, 3) << " s, " << report.channels
          << (report.channels == 1 ? " channel" : " channels") << (report.sideChain ? " + side chain" : "") << " at "
          << juce::String (report.sampleRate, 0) << " Hz in blocks of " << options.blockSize;
     if (options.output != juce::File())
@@ -279,8 +289,10 @@ juce::String formatReport (const RenderOptions& options, const RenderReport& rep
     text << "\n";
     text << "input peak: " << db (report.inputPeakDb) << " dBFS\n";
     text << "output peak: " << db (report.outputPeakDb) << " dBFS\n";
-    text << "grComp: " << juce::String (report.grComp, 4) << " (" << report.grCompText << ")\n";
-    text << "grGate: " << juce::String (report.grGate, 4) << " (" << report.grGateText << ")\n";
+    text << "grComp: " << meter (report.grComp) << "\n";
+    text << "grGate: " << meter (report.grGate) << "\n";
+    text << "largest grComp: " << meter (report.grCompLargest) << "\n";
+    text << "largest grGate: " << meter (report.grGateLargest) << "\n";
     return text;
 }
 

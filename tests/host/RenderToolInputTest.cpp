@@ -1,0 +1,291 @@
+#include "RenderToolSupport.h"
+#include "TestSignals.h"
+
+#include "plugin/ParameterLayout.h"
+
+using namespace zthosttest;
+
+namespace
+{
+// A WAV file written field by field, as damaged and hostile files come.
+struct WavFields
+{
+    int tag = 1; // 1 PCM, 3 float, 6 A-law, 0xfffe extensible ...
+    int channels = 2;
+    juce::uint32 rate = 48000;
+    int bits = 16;
+    int frames = 4800;          // frames of samples actually present
+    juce::int64 claimed = -1;   // data size the header gives, in bytes; -1: the true size
+    int subTag = 0;             // the extensible format's sub-format
+    juce::int64 bextClaim = -1; // a metadata chunk before the format, claiming this size
+
+    WavFields format (int t, int b, int sub = 0) const { auto s = *this; s.tag = t; s.bits = b; s.subTag = sub; return s; }
+    WavFields at (juce::uint32 r) const { auto s = *this; s.rate = r; return s; }
+    WavFields holding (int f) const { auto s = *this; s.frames = f; return s; }
+    WavFields claiming (juce::int64 bytes) const { auto s = *this; s.claimed = bytes; return s; }
+    WavFields withMetadataClaiming (juce::int64 bytes) const { auto s = *this; s.bextClaim = bytes; return s; }
+};
+
+juce::MemoryBlock wavBytes (const WavFields& fields)
+{
+    const int bytesPerFrame = fields.channels * fields.bits / 8;
+    const auto dataBytes = static_cast<juce::int64> (fields.frames) * bytesPerFrame;
+    const bool extensible = fields.tag == 0xfffe;
+
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (0x7fffffff);
+    out.write ("WAVE", 4);
+    if (fields.bextClaim >= 0)
+    {
+        out.write ("bext", 4);
+        out.writeInt (static_cast<int> (static_cast<juce::uint32> (fields.bextClaim)));
+        out.writeRepeatedByte (0, 16);
+    }
+    out.write ("fmt ", 4);
+    out.writeInt (extensible ? 40 : 16);
+    out.writeShort (static_cast<short> (fields.tag));
+    out.writeShort (static_cast<short> (fields.channels));
+    out.writeInt (static_cast<int> (fields.rate));
+    out.writeInt (static_cast<int> (fields.rate * static_cast<juce::uint32> (bytesPerFrame)));
+    out.writeShort (static_cast<short> (bytesPerFrame));
+    out.writeShort (static_cast<short> (fields.bits));
+    if (extensible)
+    {
+        out.writeShort (22);
+        out.writeShort (static_cast<short> (fields.bits));
+        out.writeInt (fields.channels == 2 ? 3 : 4);
+        // The sub-format GUID: the format tag, then the fixed WAVE suffix.
+        const unsigned char suffix[] { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        out.writeShort (static_cast<short> (fields.subTag));
+        out.write (suffix, sizeof (suffix));
+    }
+    out.write ("data", 4);
+    out.writeInt (static_cast<int> (static_cast<juce::uint32> (fields.claimed >= 0 ? fields.claimed : dataBytes)));
+    juce::Random random (1);
+    for (juce::int64 i = 0; i < dataBytes; ++i)
+        out.writeByte (static_cast<char> (random.nextInt (256)));
+    return out.getMemoryBlock();
+}
+
+// The first numBytes of an AIFF file of 4800 stereo frames.
+juce::MemoryBlock cutAiff (const juce::File& scratch, int numBytes)
+{
+    const auto file = scratch.getChildFile ("whole.aiff");
+    {
+        juce::AudioBuffer<float> audio (2, 4800);
+        audio.clear();
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    file.deleteFile();
+    bytes.setSize (static_cast<size_t> (numBytes));
+    return bytes;
+}
+
+juce::MemoryBlock stateBlock (const void* text, size_t size)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt (static_cast<int> (size));
+    out.write (text, size);
+    return out.getMemoryBlock();
+}
+
+// A host state block whose plug-in part is the given bytes.
+juce::MemoryBlock hostState (const juce::MemoryBlock& pluginPart)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (pluginPart.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (head, block);
+    return block;
+}
+
+// A name one file system entry may take, but not with a temporary suffix.
+juce::String longestName (const char* extension)
+{
+    return juce::String::repeatedString ("n", 250 - static_cast<int> (strlen (extension))) + extension;
+}
+} // namespace
+
+TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBehind)
+{
+    ToolFolder scratch;
+    constexpr juce::int64 noOutput = -1;
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock input;    // written as case.wav
+        juce::StringArray args;     // after the input; "-o out.wav" is added
+        juce::int64 renderedLength; // frames in out.wav, or noOutput: the tool fails
+        const char* message;        // a part of what it says on stderr
+    };
+    const char cutCharacter[] = "<PARAMS x=\"\xc3";
+    const char notParams[] = "<OTHER/>";
+    const WavFields wav;
+    const auto plain = wavBytes (wav);
+    const Case cases[] {
+        { "cut short", wavBytes (wav.holding (25000).claiming (8000000)), {}, 25000,
+          "header says 2000000 samples, the file holds 25000" },
+        { "header claims 4 GB", wavBytes (wav.claiming (0xfffffff0)), {}, 4800, "the file holds 4800" },
+        { "AIFF cut short", cutAiff (scratch.folder, 10054), {}, 2500, "header says 4800 samples, the file holds 2500" },
+        { "header only", wavBytes (wav.holding (0)), {}, noOutput, "holds no audio" },
+        { "header only, claiming samples", wavBytes (wav.holding (0).claiming (1000000)), {}, noOutput, "holds no audio" },
+        { "metadata claims 4 GB", wavBytes (wav.withMetadataClaiming (0xfffffff0)), {}, noOutput, "damaged" },
+        { "A-law", wavBytes (wav.format (6, 8)), {}, noOutput, "unsupported encoding (A-law)" },
+        { "mu-law", wavBytes (wav.format (7, 8)), {}, noOutput, "unsupported encoding (mu-law)" },
+        { "IMA-ADPCM", wavBytes (wav.format (0x11, 4)), {}, noOutput, "unsupported encoding (IMA-ADPCM)" },
+        { "MS-ADPCM", wavBytes (wav.format (2, 4)), {}, noOutput, "unsupported encoding (MS-ADPCM)" },
+        { "64-bit float", wavBytes (wav.format (3, 64)), {}, noOutput, "unsupported encoding (64-bit float)" },
+        { "extensible A-law", wavBytes (wav.format (0xfffe, 8, 6)), {}, noOutput, "unsupported encoding (A-law)" },
+        { "extensible 24-bit PCM", wavBytes (wav.format (0xfffe, 24, 1)), {}, 4800, "" },
+        { "1 Hz", wavBytes (wav.at (1)), {}, noOutput, "runs at 1 Hz; rates from 8000 to 384000 Hz" },
+        { "100 MHz", wavBytes (wav.at (100000000)), {}, noOutput, "runs at 100000000 Hz; rates from 8000" },
+        { "state cut inside a character", plain, { "--state", "cut.state" }, noOutput, "not a JUCE binary state block" },
+        { "state with garbage for the plug-in", plain, { "--state", "garbage.state" }, noOutput, "the plug-in refused the state" },
+        { "state of another kind", plain, { "--state", "other.state" }, noOutput, "the plug-in refused the state" },
+        { "output cannot be created", plain, { "-o", longestName (".wav") }, noOutput, "cannot write" },
+        { "state cannot be saved after the render", plain, { "--save-state", longestName (".state") }, noOutput, "cannot write" },
+    };
+    scratch.folder.getChildFile ("cut.state").replaceWithData (stateBlock (cutCharacter, strlen (cutCharacter)).getData(), 20);
+    const char notXml[] = "\x01\x02 no XML here <<<";
+    const auto garbage = hostState (stateBlock (notXml, strlen (notXml)));
+    scratch.folder.getChildFile ("garbage.state").replaceWithData (garbage.getData(), garbage.getSize());
+    const auto other = hostState (stateBlock (notParams, strlen (notParams)));
+    scratch.folder.getChildFile ("other.state").replaceWithData (other.getData(), other.getSize());
+    const auto withStates = fileNames (scratch.folder);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto input = scratch.folder.getChildFile ("case.wav");
+        input.replaceWithData (c.input.getData(), c.input.getSize());
+        juce::StringArray args { "case.wav" };
+        args.addArray (c.args);
+        if (! c.args.contains ("-o"))
+            args.addArray ({ "-o", "out.wav" });
+        const auto result = runTool (scratch.folder, args, juce::ChildProcess::wantStdErr);
+        input.deleteFile();
+
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        const auto out = scratch.folder.getChildFile ("out.wav");
+        if (c.renderedLength == noOutput)
+        {
+            EXPECT_NE (result.exitCode, 0) << result.output;
+            EXPECT_EQ (fileNames (scratch.folder), withStates);
+        }
+        else
+        {
+            EXPECT_EQ (result.exitCode, 0) << result.output;
+            EXPECT_EQ (readWavInfo (out).length, c.renderedLength);
+            out.deleteFile();
+            EXPECT_EQ (fileNames (scratch.folder), withStates);
+        }
+    }
+}
+
+TEST (RenderTool, SaysWhatItDidWithAnOddSideChain)
+{
+    ToolFolder scratch;
+    using namespace zthost::signals;
+    writeWav (scratch.folder.getChildFile ("keyShort.wav"), sine (48000.0, 0.25, 1, 100.0, -6.0), 48000.0);
+    writeWav (scratch.folder.getChildFile ("keyLong.wav"), sine (48000.0, 1.0, 2, 100.0, -6.0), 48000.0);
+
+    struct Case
+    {
+        juce::StringArray args;
+        bool renders;
+        const char* message;
+    };
+    const Case cases[] {
+        { { "--sidechain", "keyShort.wav" }, true, "side chain has 12000 samples, the input 24000: the rest is keyed by silence" },
+        { { "--sidechain", "keyLong.wav" }, true, "side chain has 48000 samples, the input 24000: its last 24000 are not used" },
+        { { "--set", "gateKey=1" }, true, "gateKey=1 without --sidechain" },
+        { { "--sidechain", "key44k.wav" }, false, "side chain runs at 44100 Hz, the input at 48000 Hz" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        auto args = c.args;
+        args.insert (0, "in.wav");
+        const auto result = runTool (scratch.folder, args, juce::ChildProcess::wantStdErr);
+        EXPECT_EQ (result.exitCode == 0, c.renders) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+    }
+}
+
+TEST (RenderTool, HelpListsEveryParameterWithItsRange)
+{
+    ScratchFolder scratch;
+    const auto result = runTool (scratch.folder, { "--help" }, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (result.exitCode, 0);
+
+    EXPECT_TRUE (result.output.contains ("-o, --output")) << result.output;
+    const auto lines = juce::StringArray::fromLines (result.output);
+    for (const auto* id : ztparams::parameterIds)
+    {
+        const auto prefix = "  " + juce::String (id) + " ";
+        int found = 0;
+        for (const auto& line : lines)
+            found += line.startsWith (prefix) ? 1 : 0;
+        EXPECT_EQ (found, 1) << id;
+    }
+    for (const auto* line : { "  compThr      -10 .. 20 (threshold = value - 20 dBFS), default 20",
+                              "  gateRel      30 .. 3000 ms, default 300", "  gateMode     0 Off, 1 Expander, 2 Gate; default 0",
+                              "  compAuto     0 or 1 (off/on), default 1" })
+        EXPECT_TRUE (lines.contains (line)) << line;
+}
+
+#if JUCE_LINUX
+TEST (RenderTool, AnInterruptedRenderLeavesNoFile)
+{
+    ScratchFolder scratch;
+    // The shell starts a long render, waits for its temporary file and
+    // interrupts it as Ctrl-C would.
+    const juce::String script = "\"$0\" --plugin \"$1\" --generate drums --seconds 3600 -o out.wav 2> /dev/null & pid=$!; "
+                                "for i in $(seq 400); do ls | grep -q _temp && break; sleep 0.05; done; "
+                                "kill -INT $pid; wait $pid; echo rc=$?";
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    scratch.folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess shell;
+    const bool started = shell.start (juce::StringArray { "/bin/sh", "-c", script, renderTool().getFullPathName(), bundle().getFullPathName() });
+    previous.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE (started);
+
+    const auto output = shell.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("rc=130")) << output;
+    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray());
+}
+#endif
+
+TEST (GeneratedSignals, BlocksJoinToTheWholeSignal)
+{
+    using namespace zthost::signals;
+    const double rate = 44100.0, seconds = 1.3;
+    const auto wholeDrums = drums (rate, seconds, 2);
+    const auto wholeSine = sine (rate, seconds, 2, 440.0, -6.0);
+
+    for (const int blockSize : { 1, 333, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        for (const auto* whole : { &wholeDrums, &wholeSine })
+        {
+            auto generator = whole == &wholeDrums ? makeDrums (rate, seconds) : makeSine (rate, seconds, 440.0, -6.0);
+            ASSERT_EQ (generator->getLength(), whole->getNumSamples());
+            juce::AudioBuffer<float> block (2, blockSize);
+            bool same = true;
+            for (int start = 0; start < whole->getNumSamples(); start += blockSize)
+            {
+                generator->next (block, blockSize);
+                const int n = juce::jmin (blockSize, whole->getNumSamples() - start);
+                for (int ch = 0; ch < 2; ++ch)
+                    same = same && std::memcmp (block.getReadPointer (ch), whole->getReadPointer (ch, start), sizeof (float) * static_cast<size_t> (n)) == 0;
+            }
+            EXPECT_TRUE (same);
+        }
+    }
+}

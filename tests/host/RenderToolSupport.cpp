@@ -1,0 +1,75 @@
+#include "RenderToolSupport.h"
+
+#include "TestSignals.h"
+
+namespace zthosttest
+{
+
+RunResult runTool (const juce::File& folder, juce::StringArray args, int streams)
+{
+    args.insert (0, renderTool().getFullPathName());
+    if (! args.contains ("--plugin"))
+        args.addArray ({ "--plugin", bundle().getFullPathName() });
+
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess process;
+    const bool started = process.start (args, streams);
+    previous.setAsCurrentWorkingDirectory();
+
+    RunResult result;
+    if (! started)
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    // On Windows the reader stops when it finds the pipe empty and the
+    // process gone, which can happen just before the last write arrives.
+    result.output += process.readAllProcessOutput();
+    result.exitCode = static_cast<int> (process.getExitCode());
+    return result;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+WavInfo readWavInfo (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return {};
+    return { reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples,
+             static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData };
+}
+
+ToolFolder::ToolFolder()
+{
+    using namespace zthost::signals;
+    writeWav (folder.getChildFile ("in.wav"), drums (48000.0, 0.5, 2), 48000.0);
+    writeWav (folder.getChildFile ("key.wav"), sine (48000.0, 0.5, 1, 100.0, -6.0), 48000.0);
+    writeWav (folder.getChildFile ("key44k.wav"), sine (44100.0, 24000.0 / 44100.0, 1, 100.0, -6.0), 44100.0);
+    writeWav (folder.getChildFile ("surround.wav"), drums (48000.0, 0.1, 6), 48000.0);
+    folder.getChildFile ("text.wav").replaceWithText ("RIFF? no, just text\n");
+    folder.getChildFile ("folder.wav").createDirectory();
+}
+
+juce::StringArray fileNames (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+} // namespace zthosttest

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "HostFixture.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Running ztrender as a separate process, and the files it reads and writes.
+namespace zthosttest
+{
+
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output; // the streams asked for
+};
+
+// Runs ztrender with the bundle under test, in folder; captures the streams
+// named by juce::ChildProcess's flags.
+RunResult runTool (const juce::File& folder, juce::StringArray args, int streams);
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
+
+struct WavInfo
+{
+    double rate = 0.0;
+    int channels = 0;
+    juce::int64 length = 0;
+    int bits = 0;
+    bool floatingPoint = false;
+};
+
+WavInfo readWavInfo (const juce::File& file);
+
+// A scratch folder holding the tool's usual inputs, half a second long:
+// in.wav (stereo drums), key.wav (mono key), key44k.wav (the key at 44.1 kHz),
+// surround.wav (six channels), text.wav (not audio) and folder.wav (a folder).
+struct ToolFolder : ScratchFolder
+{
+    ToolFolder();
+};
+
+// The names in folder, sorted.
+juce::StringArray fileNames (const juce::File& folder);
+
+} // namespace zthosttest

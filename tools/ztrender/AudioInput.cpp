@@ -1,0 +1,192 @@
+#include "AudioInput.h"
+
+#include "TestSignals.h"
+#include "WavFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace ztrender
+{
+namespace
+{
+class FileInput : public AudioInput
+{
+public:
+    FileInput (std::unique_ptr<juce::AudioFormatReader> readerIn, juce::int64 frames)
+        : reader (std::move (readerIn))
+    {
+        channels = static_cast<int> (reader->numChannels);
+        sampleRate = reader->sampleRate;
+        length = frames;
+    }
+
+    void read (juce::AudioBuffer<float>& out, int numSamples) override
+    {
+        const auto n = static_cast<int> (juce::jlimit<juce::int64> (0, numSamples, length - position));
+        if (n > 0)
+            reader->read (out.getArrayOfWritePointers(), channels, position, n);
+        for (int ch = 0; ch < channels; ++ch)
+            out.clear (ch, n, numSamples - n);
+        position += numSamples;
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 position = 0;
+};
+
+class GeneratedInput : public AudioInput
+{
+public:
+    GeneratedInput (std::unique_ptr<zthost::signals::Generator> generatorIn, int channelsIn, double rate)
+        : generator (std::move (generatorIn))
+    {
+        channels = channelsIn;
+        sampleRate = rate;
+        length = generator->getLength();
+    }
+
+    void read (juce::AudioBuffer<float>& out, int numSamples) override
+    {
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), channels, numSamples);
+        generator->next (view, numSamples);
+    }
+
+private:
+    std::unique_ptr<zthost::signals::Generator> generator;
+};
+
+// Remembers where the framework's reader first reads: for an uncompressed
+// file, the start of its samples.
+class FirstReadStream : public juce::InputStream
+{
+public:
+    explicit FirstReadStream (std::unique_ptr<juce::InputStream> sourceIn) : source (std::move (sourceIn)) {}
+
+    juce::int64 firstRead = -1;
+    bool watching = false;
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 p) override { return source->setPosition (p); }
+    int read (void* dest, int numBytes) override
+    {
+        if (watching && firstRead < 0)
+            firstRead = source->getPosition();
+        return source->read (dest, numBytes);
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
+juce::String describe (const juce::File& file, const juce::String& role)
+{
+    return role + " " + file.getFullPathName();
+}
+} // namespace
+
+juce::String hertz (double rate)
+{
+    const bool whole = rate == std::floor (rate) && std::abs (rate) < 1.0e15;
+    return (whole ? juce::String (static_cast<juce::int64> (rate)) : juce::String (rate)) + " Hz";
+}
+
+std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::String& role, juce::String& warning,
+                                           juce::String& error)
+{
+    const auto name = describe (file, role);
+    if (! file.existsAsFile())
+    {
+        error = name + " does not exist or is not a file";
+        return nullptr;
+    }
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+    {
+        error = "cannot read " + name + ": " + stream->getStatus().getErrorMessage();
+        return nullptr;
+    }
+
+    const auto refuseRate = [&] (double rate)
+    {
+        if (rate >= lowestRate && rate <= highestRate)
+            return false;
+        error = name + " runs at " + hertz (rate) + "; rates from " + juce::String (lowestRate) + " to "
+                + hertz (highestRate) + " are accepted";
+        return true;
+    };
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 claimed = 0, available = 0;
+    const auto wav = scanWav (*stream);
+    if (wav.isWav)
+    {
+        if (wav.problem.isNotEmpty())
+        {
+            error = name + ": " + wav.problem;
+            return nullptr;
+        }
+        if (refuseRate (wav.sampleRate))
+            return nullptr;
+        claimed = wav.claimedFrames;
+        available = wav.availableFrames;
+        juce::WavAudioFormat format;
+        reader.reset (format.createReaderFor (cleanWavStream (wav, std::move (stream)).release(), true));
+        if (reader == nullptr)
+        {
+            error = name + ": unsupported encoding";
+            return nullptr;
+        }
+    }
+    else
+    {
+        stream->setPosition (0);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        auto watched = std::make_unique<FirstReadStream> (std::move (stream));
+        auto* watch = watched.get();
+        reader.reset (formats.createReaderFor (std::move (watched)));
+        if (reader == nullptr)
+        {
+            error = name + " is not an audio file this tool reads (" + formats.getWildcardForAllFormats() + ")";
+            return nullptr;
+        }
+        claimed = available = reader->lengthInSamples;
+        // An uncompressed file can be measured against its header before it is read.
+        const int bytesPerFrame = static_cast<int> (reader->numChannels * reader->bitsPerSample / 8);
+        if (reader->getFormatName().containsIgnoreCase ("AIFF") && bytesPerFrame > 0 && claimed > 0)
+        {
+            watch->watching = true;
+            int sample = 0;
+            int* first[] = { &sample, &sample };
+            reader->read (first, 1, 0, 1, false);
+            if (watch->firstRead >= 0)
+                available = juce::jlimit<juce::int64> (0, claimed, (watch->getTotalLength() - watch->firstRead) / bytesPerFrame);
+        }
+    }
+
+    if (refuseRate (reader->sampleRate))
+        return nullptr;
+    if (available <= 0)
+    {
+        error = name + " holds no audio";
+        return nullptr;
+    }
+    if (available < claimed)
+        warning = name + " is cut short: its header says " + juce::String (claimed) + " samples, the file holds "
+                  + juce::String (available) + "; rendering those";
+    return std::make_unique<FileInput> (std::move (reader), available);
+}
+
+std::unique_ptr<AudioInput> openGenerated (const RenderOptions& options)
+{
+    auto generator = options.generate == "drums" ? zthost::signals::makeDrums (options.sampleRate, options.seconds)
+                                                 : zthost::signals::makeSine (options.sampleRate, options.seconds, 1000.0, -12.0);
+    return std::make_unique<GeneratedInput> (std::move (generator), options.channels, options.sampleRate);
+}
+
+} // namespace ztrender
