@@ -36,14 +36,22 @@ juce::PopupMenu ZTEditor::buildContextMenu()
     return ztmenu::build (processor.guiScale.load(), actions);
 }
 
+juce::PopupMenu::Options ZTEditor::contextMenuOptions (juce::Point<int> screenPosition)
+{
+    // Still a window of its own at the mouse, drawn at the strip's scale.
+    return juce::PopupMenu::Options()
+        .withTargetComponent (stripFrame)
+        .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 });
+}
+
 void ZTEditor::showContextMenu (juce::Point<int> screenPosition)
 {
-    buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }));
+    buildContextMenu().showMenuAsync (contextMenuOptions (screenPosition));
 }
 
 void ZTEditor::showSavePresetDialog()
 {
-    presetDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Preset name:", juce::MessageBoxIconType::NoIcon, this);
+    presetDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Preset name:", juce::MessageBoxIconType::NoIcon, &stripFrame);
     presetDialog->addTextEditor ("name", "My Preset", {}, false);
     presetDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     presetDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
