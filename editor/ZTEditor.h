@@ -8,11 +8,11 @@
 #include "editor/LedBargraph.h"
 #include "editor/PanelBackground.h"
 #include "editor/VellumLookAndFeel.h"
-#include "editor/WindowScale.h"
 #include "editor/ZtButton.h"
 #include "editor/ZtFader.h"
 #include "editor/ZtLookAndFeel.h"
 #include "editor/ZtSwitchLnf.h"
+#include "editor/WindowScale.h"
 #include "plugin/ZTStripProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,10 +70,10 @@ public:
     void applyUserScale (float s);
 
     void showContextMenu (juce::Point<int> screenPosition);
+    juce::PopupMenu::Options contextMenuOptions (juce::Point<int> screenPosition);
     juce::PopupMenu buildContextMenu();
     void showSavePresetDialog();
     juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
-    juce::PopupMenu::Options contextMenuOptions (juce::Point<int> screenPosition);
 
     void placeInDragBox (kovzt::DragBox& box, const juce::String& layoutId, juce::Rectangle<int> defaultBounds);
 
