@@ -70,7 +70,6 @@ public:
     void applyUserScale (float s);
 
     void showContextMenu (juce::Point<int> screenPosition);
-    juce::PopupMenu::Options contextMenuOptions (juce::Point<int> screenPosition);
     juce::PopupMenu buildContextMenu();
     void showSavePresetDialog();
     juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }

@@ -36,17 +36,12 @@ juce::PopupMenu ZTEditor::buildContextMenu()
     return ztmenu::build (processor.guiScale.load(), actions);
 }
 
-juce::PopupMenu::Options ZTEditor::contextMenuOptions (juce::Point<int> screenPosition)
-{
-    // Still a window of its own at the mouse, drawn at the strip's scale.
-    return juce::PopupMenu::Options()
-        .withTargetComponent (stripFrame)
-        .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 });
-}
-
 void ZTEditor::showContextMenu (juce::Point<int> screenPosition)
 {
-    buildContextMenu().showMenuAsync (contextMenuOptions (screenPosition));
+    // Still a window of its own at the mouse, drawn at the strip's scale.
+    buildContextMenu().showMenuAsync (juce::PopupMenu::Options()
+                                          .withTargetComponent (stripFrame)
+                                          .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }));
 }
 
 void ZTEditor::showSavePresetDialog()
