@@ -42,20 +42,21 @@ bool isDegenerateSize (int width, int height) noexcept
 
 void RecentWidths::remember (int width) noexcept
 {
-    if (std::find (widths.begin(), widths.end(), width) != widths.end())
+    if (std::any_of (entries.begin(), entries.end(), [width] (const Entry& e)
+                     { return e.echoesLeft > 0 && e.width == width; }))
         return;
 
-    widths[next] = width;
-    next = (next + 1) % widths.size();
+    entries[next] = { width, echoesPerWidth };
+    next = (next + 1) % entries.size();
 }
 
 bool RecentWidths::takeEcho (int width, int tolerance) noexcept
 {
-    for (auto& w : widths)
+    for (auto& e : entries)
     {
-        if (w > 0 && std::abs (width - w) <= tolerance)
+        if (e.echoesLeft > 0 && std::abs (width - e.width) <= tolerance)
         {
-            w = 0;
+            --e.echoesLeft;
             return true;
         }
     }

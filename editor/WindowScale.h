@@ -33,18 +33,26 @@ WindowFit fitToWindow (int width, int height) noexcept;
 bool isDegenerateSize (int width, int height) noexcept;
 
 // Widths the window was recently asked to take or was given. A host may hand
-// one of them back once more, late, on its way to the newest size; that one
-// repeat is an echo, not a new size imposed.
+// such a width back late, once or twice, on its way to the newest size (Ardour
+// does, from the window it has not resized yet); those repeats are echoes, not
+// new sizes imposed. A host that goes on imposing one width runs out of echoes.
 class RecentWidths
 {
 public:
+    static constexpr int echoesPerWidth = 2;
+
     void remember (int width) noexcept;
 
-    // True, once, for a width remembered and not yet echoed.
+    // True for a remembered width with echoes left, using one up.
     bool takeEcho (int width, int tolerance) noexcept;
 
 private:
-    std::array<int, 4> widths {};
+    struct Entry
+    {
+        int width = 0;
+        int echoesLeft = 0;
+    };
+    std::array<Entry, 4> entries {};
     size_t next = 0;
 };
 } // namespace ztscale

@@ -169,8 +169,8 @@ TEST_F (EditorHostResize, WidthWithinOnePixelStays)
 
 TEST_F (EditorHostResize, HostThatKeepsImposingItsWidthWinsAndTheScaleFollowsIt)
 {
-    // Each counted width may come back once more, late, as a host's stale
-    // size does; that repeat is answered but not counted.
+    // Each counted width may come back late, as a host's stale size does;
+    // those repeats are answered but not counted, up to an allowance.
     int imposed = 0;
     while (h.editor->getWidth() != 600 && imposed < 20)
     {
@@ -178,7 +178,7 @@ TEST_F (EditorHostResize, HostThatKeepsImposingItsWidthWinsAndTheScaleFollowsIt)
         pumpMessages();
         ++imposed;
     }
-    EXPECT_EQ (imposed, 2 * ZTEditor::maxReverts + 1);
+    EXPECT_EQ (imposed, (1 + ztscale::RecentWidths::echoesPerWidth) * ZTEditor::maxReverts + 1);
     EXPECT_EQ (h.editor->getResizeRetryCount(), ZTEditor::maxReverts);
     EXPECT_FALSE (h.editor->isRescalePending());
     EXPECT_FLOAT_EQ (h.editor->getButtons()[0]->getTransform().mat00, 600.0f / 470.0f);
@@ -307,7 +307,7 @@ TEST_F (EditorHostResize, PlaceholdersAndLateEchoesAreNotCountedAsReverts)
     } cases[] = {
         { "placeholder while the host maps the window", 0, { { 1, 1 } }, 0 },
         { "no size at all", 0, { { 0, 0 } }, 0 },
-        { "a foreign size and its late repeat", 0, { { 600, 566 }, { 600, 566 } }, 1 },
+        { "a foreign size and its late repeats", 0, { { 600, 566 }, { 600, 566 }, { 600, 566 } }, 1 },
         { "two foreign sizes", 0, { { 600, 566 }, { 700, 819 } }, 2 },
         { "the editor's own earlier size coming back", 1.5f, { { 470, 550 } }, 0 },
     };

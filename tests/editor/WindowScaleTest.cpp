@@ -56,17 +56,22 @@ TEST (WindowFit, DegenerateSizes)
     EXPECT_FLOAT_EQ (ztscale::fitToWindow (0, 0).scale, 1.0f);
 }
 
-TEST (RecentWidths, EachRememberedWidthEchoesOnceWithinTheTolerance)
+TEST (RecentWidths, EachRememberedWidthEchoesTwiceWithinTheTolerance)
 {
     ztscale::RecentWidths recent;
     recent.remember (940);
-    recent.remember (940); // asked twice, still one echo
+    recent.remember (940); // asked twice, still one allowance
     recent.remember (470);
 
     EXPECT_FALSE (recent.takeEcho (600, 1));
     EXPECT_TRUE (recent.takeEcho (941, 1));
+    EXPECT_TRUE (recent.takeEcho (940, 1));
     EXPECT_FALSE (recent.takeEcho (940, 1));
     EXPECT_TRUE (recent.takeEcho (470, 1));
+
+    // Remembered again once used up, it echoes again.
+    recent.remember (940);
+    EXPECT_TRUE (recent.takeEcho (940, 0));
 
     // Only the last few are kept.
     for (int w = 500; w < 510; ++w)
