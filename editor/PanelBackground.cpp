@@ -1,6 +1,7 @@
 #include "editor/PanelBackground.h"
 
 #include "editor/Fonts.h"
+#include "editor/WindowScale.h"
 
 #include <BinaryData.h>
 
@@ -165,7 +166,8 @@ void drawScrew (juce::Graphics& g, float x, float y)
 
 void paintBackground (juce::Graphics& g, int width, int height, const juce::Image& texture, const juce::Image& logo)
 {
-    g.addTransform (juce::AffineTransform::scale ((float) width / 470.0f));
+    // The base colour also fills whatever the strip leaves of the window.
+    g.addTransform (ztscale::fitToWindow (width, height).unitsToPixels());
 
     g.fillAll (baseColour);
 
@@ -176,7 +178,7 @@ void paintBackground (juce::Graphics& g, int width, int height, const juce::Imag
         drawPanel (g, x0, texture);
 
     g.setGradientFill ({ juce::Colour (0x00000000), 235.0f, 275.0f, juce::Colours::black.withAlpha ((juce::uint8) 0x2e), 0.0f, 275.0f, true });
-    g.fillRect (0, 0, width, height);
+    g.fillRect (0, 0, 470, 550);
 
     g.setFont (makeFont (7.0f, true));
     g.setColour (labelColour);

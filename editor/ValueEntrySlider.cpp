@@ -158,7 +158,12 @@ void ValueEntrySlider::mouseDoubleClick (const juce::MouseEvent&)
     field.onReturnKey = [this]
     { finishEntry (true); };
     field.onFocusLost = [this]
-    { finishEntry (true); };
+    {
+        // The loss arrives late, posted; a host passing the window's focus
+        // back and forth has given it back to the field by then.
+        if (entryField == nullptr || ! entryField->hasKeyboardFocus (true))
+            finishEntry (true);
+    };
     field.onEscapeKey = [this]
     { cancelEntry(); };
 

@@ -14,6 +14,18 @@ int scaledLength (int units, float s)
 {
     return juce::roundToInt (static_cast<float> (units) * s);
 }
+
+// In a plug-in the keys belong to the host, except while the user types into
+// a value field. Nothing else of the strip may hold the keyboard: a host that
+// hands the window the focus makes the framework give it to the first widget
+// that wants it, and a key would then press a switch.
+void leaveKeysToTheHost (juce::Component& c)
+{
+    c.setWantsKeyboardFocus (false);
+    c.setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : c.getChildren())
+        leaveKeysToTheHost (*child);
+}
 } // namespace
 
 ZTEditor::ZTEditor (ZTStripProcessor& p)
@@ -30,11 +42,17 @@ ZTEditor::ZTEditor (ZTStripProcessor& p)
     buildControlSet();
     buildFaderAndMeters();
     buildLinkButtonAndCaptions();
+    leaveKeysToTheHost (*this);
+
+    stripFrame.setBounds (0, 0, baseWidth, baseHeight);
+    stripFrame.setInterceptsMouseClicks (false, false);
+    addChildComponent (stripFrame, 0);
 
     startTimer (timerPeriodMs);
 
     const float s = getStartupScale();
     processor.guiScale.exchange (s);
+    recentWidths.remember (scaledLength (baseWidth, s));
     setSize (scaledLength (baseWidth, s), scaledLength (baseHeight, s));
 }
 
@@ -118,7 +136,26 @@ void ZTEditor::setScale (float s)
 
     s = limitWindowScale (s);
     processor.guiScale.exchange (s);
+    recentWidths.remember (scaledLength (baseWidth, s));
     setSize (scaledLength (baseWidth, s), scaledLength (baseHeight, s));
+}
+
+void ZTEditor::keepHostSize()
+{
+    // The host refuses the stored scale for good. What the menu ticks, the
+    // host state saves and, for a size the user picked, the default for new
+    // instances all follow the scale the strip is drawn at, never the one
+    // refused.
+    const float drawn = limitWindowScale (fit.scale);
+    processor.guiScale.exchange (drawn);
+    recentWidths = {};
+
+    if (sizeChoicePending)
+    {
+        sizeChoicePending = false;
+        processor.restoredGuiScale.store (drawn);
+        saveDefaultScale (drawn);
+    }
 }
 
 void ZTEditor::applyUserScale (float s)
@@ -129,22 +166,18 @@ void ZTEditor::applyUserScale (float s)
     s = limitWindowScale (s);
     startupScaleRetryCount = startupChecks;
     resizeRetryCount = 0;
+    sizeChoicePending = true;
     processor.restoredGuiScale.store (s);
     processor.guiScaleUserSet.store (true);
     setScale (s);
     saveDefaultScale (s);
 }
 
-float ZTEditor::unitsPerPixel() const noexcept
-{
-    return static_cast<float> (baseWidth) / static_cast<float> (getWidth());
-}
-
 bool ZTEditor::isOwnWidget (juce::Component* c) const
 {
     // A slider's value bubble and an open typed-entry field also sit on the
     // editor; they place themselves and must not take the scale again.
-    if (c == &fader || c == &faderScale || c == &outputMeterBox || c == &compLampBox || c == &gateLampBox)
+    if (c == &stripFrame || c == &fader || c == &faderScale || c == &outputMeterBox || c == &compLampBox || c == &gateLampBox)
         return true;
 
     for (auto* group : knobGroups)
@@ -161,14 +194,16 @@ bool ZTEditor::isOwnWidget (juce::Component* c) const
 
 void ZTEditor::resized()
 {
-    const float f = static_cast<float> (getWidth()) / static_cast<float> (baseWidth);
-    const auto transform = juce::AffineTransform::scale (f);
+    // Whatever size the host settles on, the whole strip stays in view.
+    fit = ztscale::fitToWindow (getWidth(), getHeight());
+    const auto transform = fit.unitsToPixels();
 
     for (auto* child : getChildren())
         if (isOwnWidget (child))
             child->setTransform (transform);
 
-    if (! attached || rescalePending || closing || ! isShowing())
+    // A host's placeholder while it maps the window is no size to answer.
+    if (! attached || rescalePending || closing || ! isShowing() || ztscale::isDegenerateSize (getWidth(), getHeight()))
         return;
 
     const int expected = scaledLength (baseWidth, processor.guiScale.load());
@@ -182,10 +217,20 @@ void ZTEditor::resized()
         return;
     }
 
-    if (resizeRetryCount >= maxReverts)
-        return;
+    // A size the window had a moment ago, coming back late, is answered
+    // again but not held against the host.
+    if (! recentWidths.takeEcho (getWidth(), widthTolerance))
+    {
+        if (resizeRetryCount >= maxReverts)
+        {
+            keepHostSize();
+            return;
+        }
 
-    ++resizeRetryCount;
+        ++resizeRetryCount;
+        recentWidths.remember (getWidth());
+    }
+
     rescalePending = true;
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ZTEditor> (this)]
                                      {
@@ -271,8 +316,7 @@ void ZTEditor::timerCallback()
 
 void ZTEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const float u = unitsPerPixel();
-    const float x = static_cast<float> (e.x) * u, y = static_cast<float> (e.y) * u;
+    const auto [x, y] = fit.toUnits (e.position);
 
     if (e.mods.isLeftButtonDown() && x >= logoLeft && x < logoRight && y >= logoTop && y < logoBottom)
     {
@@ -293,8 +337,7 @@ void ZTEditor::mouseDown (const juce::MouseEvent& e)
 
 void ZTEditor::mouseMove (const juce::MouseEvent& e)
 {
-    const float u = unitsPerPixel();
-    const float x = static_cast<float> (e.x) * u, y = static_cast<float> (e.y) * u;
+    const auto [x, y] = fit.toUnits (e.position);
     const bool overLogo = x >= logoLeft && x < logoRight && y >= logoTop && y < logoBottom;
     setMouseCursor (overLogo ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }

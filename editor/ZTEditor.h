@@ -13,6 +13,7 @@
 #include "editor/ZtFader.h"
 #include "editor/ZtLookAndFeel.h"
 #include "editor/ZtSwitchLnf.h"
+#include "editor/WindowScale.h"
 #include "plugin/ZTStripProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -128,7 +129,7 @@ private:
     void reapplyScaleAsync();
     void applyStartupScaleAsync();
     void setScaleFromEditor (float s);
-    float unitsPerPixel() const noexcept;
+    void keepHostSize();
     bool isOwnWidget (juce::Component*) const;
 
     ZTStripProcessor& processor;
@@ -159,6 +160,20 @@ private:
     kovzt::DragBox outputMeterBox { &outputMeter };
     kovzt::DragBox compLampBox { &compLamp };
     kovzt::DragBox gateLampBox { &gateLamp };
+
+    // Where the strip sits in the window now; paint and mouse go through it too.
+    ztscale::WindowFit fit;
+
+    // The strip's whole area, never shown: it carries the window's scale, so
+    // the context menu and the save dialog take their size and place from it.
+    juce::Component stripFrame;
+
+    // Window widths asked for or imposed lately, to tell a late echo from a
+    // new size the host imposes.
+    ztscale::RecentWidths recentWidths;
+
+    // A size picked from the menu that the host has not refused for good.
+    bool sizeChoicePending = false;
 
     // Set while the editor re-applies its own scale, so that the size it
     // imposes does not count as the host giving in.

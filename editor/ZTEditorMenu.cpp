@@ -39,12 +39,15 @@ juce::PopupMenu ZTEditor::buildContextMenu()
 
 void ZTEditor::showContextMenu (juce::Point<int> screenPosition)
 {
-    buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }));
+    // Still a window of its own at the mouse, drawn at the strip's scale.
+    buildContextMenu().showMenuAsync (juce::PopupMenu::Options()
+                                          .withTargetComponent (stripFrame)
+                                          .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }));
 }
 
 void ZTEditor::showSavePresetDialog()
 {
-    presetDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Preset name:", juce::MessageBoxIconType::NoIcon, this);
+    presetDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Preset name:", juce::MessageBoxIconType::NoIcon, &stripFrame);
     presetDialog->addTextEditor ("name", "My Preset", {}, false);
     presetDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     presetDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

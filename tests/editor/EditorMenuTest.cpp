@@ -233,3 +233,40 @@ TEST_F (EditorWindow, RightClickOpensTheMenuExceptOverAKnobGroup)
         widgettest::pumpMessages();
     }
 }
+
+TEST_F (EditorWindow, MenuAndSaveDialogAreDrawnAtTheEditorsScale)
+{
+    ZT_REQUIRE_DISPLAY_OR_SKIP();
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        ZTStripProcessor processor;
+        ZTEditor editor (processor);
+        editor.setScale (scale);
+
+        const auto onDesktop = [] (juce::Component* c)
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (desktop.getComponent (i) == c)
+                    return true;
+            return false;
+        };
+        auto& desktop = juce::Desktop::getInstance();
+        const int before = desktop.getNumComponents();
+        editor.showContextMenu ({ 200, 200 });
+        widgettest::pumpMessages();
+        ASSERT_EQ (desktop.getNumComponents(), before + 1) << scale;
+        auto* menuWindow = desktop.getComponent (before);
+        EXPECT_FLOAT_EQ (menuWindow->getDesktopScaleFactor(), scale);
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        widgettest::pumpMessages();
+        EXPECT_FALSE (onDesktop (menuWindow));
+
+        editor.showSavePresetDialog();
+        auto* dialog = editor.getPresetDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_FLOAT_EQ (static_cast<juce::Component*> (dialog)->getDesktopScaleFactor(), scale);
+        static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        widgettest::pumpMessages();
+    }
+}

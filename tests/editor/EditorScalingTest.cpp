@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "editor/ContextMenu.h"
+#include "support/FakeBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,23 @@ using widgettest::pumpMessages;
 
 namespace
 {
+juce::MouseEvent pressAt (ZTEditor& editor, juce::Point<float> pixel, juce::ModifierKeys::Flags button)
+{
+    const auto mods = juce::ModifierKeys (button);
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), pixel, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &editor, &editor, now, pixel, now, 1, false };
+}
+
+bool sizeTicked (ZTEditor& editor, const char* text)
+{
+    const auto menu = editor.buildContextMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().isTicked;
+    return false;
+}
+
 struct StartupCase
 {
     const char* name;
@@ -148,24 +167,30 @@ TEST_F (EditorHostResize, WidthWithinOnePixelStays)
     EXPECT_FALSE (h.editor->isRescalePending());
 }
 
-TEST_F (EditorHostResize, HostThatKeepsImposingItsWidthWinsAfterFourReverts)
+TEST_F (EditorHostResize, HostThatKeepsImposingItsWidthWinsAndTheScaleFollowsIt)
 {
-    for (int revert = 1; revert <= ZTEditor::maxReverts; ++revert)
+    // Each counted width may come back late, as a host's stale size does;
+    // those repeats are answered but not counted, up to an allowance.
+    int imposed = 0;
+    while (h.editor->getWidth() != 600 && imposed < 20)
     {
         h.hostSetsWidth (600);
         pumpMessages();
-        EXPECT_EQ (h.editor->getWidth(), 470) << "revert " << revert;
-        EXPECT_EQ (h.editor->getResizeRetryCount(), revert);
+        ++imposed;
     }
-
-    h.hostSetsWidth (600);
-    pumpMessages();
-    EXPECT_EQ (h.editor->getWidth(), 600);
+    EXPECT_EQ (imposed, (1 + ztscale::RecentWidths::echoesPerWidth) * ZTEditor::maxReverts + 1);
+    EXPECT_EQ (h.editor->getResizeRetryCount(), ZTEditor::maxReverts);
     EXPECT_FALSE (h.editor->isRescalePending());
     EXPECT_FLOAT_EQ (h.editor->getButtons()[0]->getTransform().mat00, 600.0f / 470.0f);
+    EXPECT_FLOAT_EQ (h.processor.guiScale.load(), 600.0f / 470.0f);
 
-    // The host giving the editor's own width again ends the fight.
-    h.hostSetsWidth (470);
+    // The host has the size now: its next one stays at once, until the user
+    // picks a size, which is asked for afresh.
+    h.hostSetsWidth (700);
+    pumpMessages();
+    EXPECT_EQ (h.editor->getWidth(), 700);
+    h.editor->applyUserScale (1.0f);
+    EXPECT_EQ (h.editor->getWidth(), 470);
     EXPECT_EQ (h.editor->getResizeRetryCount(), 0);
 }
 
@@ -221,5 +246,110 @@ TEST_F (EditorHostResize, QueuedCallbacksAfterTheEditorIsGoneDoNothing)
     h.editor.reset();
     pumpMessages();
     EXPECT_FLOAT_EQ (h.processor.guiScale.load(), scale);
+}
+} // namespace
+
+namespace
+{
+// Sizes a host imposes that end up kept: the strip is drawn whole, centred,
+// and the mouse finds what is drawn under it.
+TEST (EditorHostSize, MouseMapsThroughTheFittedStrip)
+{
+    EditorHarness h;
+    h.open();
+    h.hostSetsSize (1400, 1066);
+    const auto fit = ztscale::fitToWindow (1400, 1066);
+    const auto toPixels = [&] (float x, float y)
+    { return juce::Point<float> (x, y).transformedBy (fit.unitsToPixels()); };
+
+    EXPECT_FLOAT_EQ (h.editor->getFader().getTransform().mat00, fit.scale);
+    EXPECT_FLOAT_EQ (h.editor->getFader().getTransform().getTranslationX(), fit.offset.x);
+
+    // Over the logo in units the cursor is a hand, a step beside it not.
+    h.editor->mouseMove (pressAt (*h.editor, toPixels (312, 468), {}));
+    EXPECT_EQ (h.editor->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    h.editor->mouseMove (pressAt (*h.editor, toPixels (308, 468), {}));
+    EXPECT_EQ (h.editor->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    zttest::FakeBrowser browser;
+    for (const auto miss : { toPixels (308, 494), toPixels (338, 525), juce::Point<float> (338, 494) * (1400.0f / 470.0f) })
+        h.editor->mouseDown (pressAt (*h.editor, miss, juce::ModifierKeys::leftButtonModifier));
+    h.editor->mouseDown (pressAt (*h.editor, toPixels (365, 521), juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (browser.opened(), ZTEditor::makerSiteUrl);
+}
+
+TEST (EditorHostSize, WindowBeyondTheStripIsFilledWithThePanelBackground)
+{
+    EditorHarness h;
+    h.open();
+    h.hostSetsSize (1400, 1066);
+    const auto image = widgettest::render (*h.editor, 1.0f);
+    widgettest::saveRender (image, "editor-host-1400x1066");
+
+    const juce::Colour base (0xff2c363e);
+    for (const auto margin : { juce::Point<int> (100, 500), juce::Point<int> (1300, 1000) })
+        EXPECT_LE (widgettest::colourDistance (image.getPixelAt (margin.x, margin.y), base), 2) << margin.toString();
+
+    // The foot of the strip (panels end at 542 units) is inside the window.
+    const auto foot = juce::Point<float> (80, 538).transformedBy (ztscale::fitToWindow (1400, 1066).unitsToPixels());
+    EXPECT_LT (foot.y, 1066.0f);
+    EXPECT_GT (widgettest::colourDistance (image.getPixelAt ((int) foot.x, (int) foot.y), base), 2);
+}
+
+TEST_F (EditorHostResize, PlaceholdersAndLateEchoesAreNotCountedAsReverts)
+{
+    const struct
+    {
+        const char* name;
+        float chosen; // a size picked first, 0 for none
+        std::vector<std::pair<int, int>> sizes;
+        int counted;
+    } cases[] = {
+        { "placeholder while the host maps the window", 0, { { 1, 1 } }, 0 },
+        { "no size at all", 0, { { 0, 0 } }, 0 },
+        { "a foreign size and its late repeats", 0, { { 600, 566 }, { 600, 566 }, { 600, 566 } }, 1 },
+        { "two foreign sizes", 0, { { 600, 566 }, { 700, 819 } }, 2 },
+        { "the editor's own earlier size coming back", 1.5f, { { 470, 550 } }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorHarness g;
+        g.openInWindow();
+        if (c.chosen > 0)
+            g.editor->applyUserScale (c.chosen);
+        for (const auto& [w, hgt] : c.sizes)
+        {
+            g.hostSetsSize (w, hgt);
+            pumpMessages();
+        }
+        EXPECT_EQ (g.editor->getResizeRetryCount(), c.counted) << c.name;
+        EXPECT_FALSE (g.editor->isRescalePending()) << c.name;
+    }
+}
+
+TEST_F (EditorHostResize, SizeTheHostRefusesForGoodLeavesTickAndDefaultOnTheDrawnScale)
+{
+    // The editor of a session reopened at 200 % in a host that keeps the
+    // window at least as large as it was saved.
+    h.close();
+    h.processor.guiScaleUserSet = true;
+    h.processor.restoredGuiScale = 2.0f;
+    h.openInWindow();
+    ASSERT_EQ (h.editor->getWidth(), 940);
+
+    h.editor->applyUserScale (1.0f); // Size: 100 %
+    for (int i = 0; i < 20 && h.editor->getWidth() != 940; ++i)
+    {
+        h.hostSetsSize (940, 1100);
+        pumpMessages();
+    }
+
+    EXPECT_EQ (h.editor->getWidth(), 940);
+    EXPECT_FLOAT_EQ (h.processor.guiScale.load(), 2.0f);
+    EXPECT_FLOAT_EQ (h.processor.restoredGuiScale.load(), 2.0f);
+    EXPECT_DOUBLE_EQ (getSettingsFile().getDoubleValue ("defaultScale"), 2.0);
+    EXPECT_TRUE (sizeTicked (*h.editor, "200 %"));
+    EXPECT_FALSE (sizeTicked (*h.editor, "100 %"));
 }
 } // namespace

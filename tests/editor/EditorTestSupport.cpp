@@ -36,7 +36,12 @@ void EditorHarness::close()
 
 void EditorHarness::hostSetsWidth (int width)
 {
-    editor->setSize (width, juce::roundToInt (width * 550.0 / 470.0));
+    hostSetsSize (width, juce::roundToInt (width * 550.0 / 470.0));
+}
+
+void EditorHarness::hostSetsSize (int width, int height)
+{
+    editor->setSize (width, height);
 }
 
 void setParameter (ZTStripProcessor& processor, const juce::String& id, float value)

@@ -19,8 +19,9 @@ struct EditorHarness
     void openInWindow();
     void close();
 
-    // The host imposing a width (the height follows the aspect ratio).
+    // The host imposing a width (the height follows the aspect ratio), or any size.
     void hostSetsWidth (int width);
+    void hostSetsSize (int width, int height);
 
     ZTStripProcessor processor;
     juce::Component window;

@@ -1,0 +1,129 @@
+#include "EditorTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using editortest::EditorHarness;
+using widgettest::pumpMessages;
+
+namespace
+{
+std::map<juce::String, float> allParameters (ZTStripProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            values[withId->paramID] = parameter->getValue();
+    return values;
+}
+
+// Keys as the window system delivers them: to the window, which hands them
+// to whatever holds the keyboard focus.
+void type (juce::Component& window, const juce::String& text)
+{
+    for (auto c : text)
+        window.getPeer()->handleKeyPress (juce::KeyPress (0, {}, c));
+}
+
+void press (juce::Component& window, int keyCode)
+{
+    window.getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+}
+
+class EditorFocus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZT_REQUIRE_DISPLAY_OR_SKIP();
+        h.openInWindow();
+    }
+
+    kovzt::ValueEntrySlider& knob (const char* layoutId)
+    {
+        for (auto* group : h.editor->getKnobGroups())
+            if (group->layoutId == layoutId)
+                return group->knob;
+        throw std::runtime_error (layoutId);
+    }
+
+    // Double-clicks a knob through the window, as a user opens its field.
+    juce::TextEditor* openEntry (kovzt::ValueEntrySlider& slider)
+    {
+        widgettest::MouseDriver mouse (h.window);
+        const auto centre = h.window.getLocalPoint (&slider, slider.getLocalBounds().getCentre().toFloat());
+        mouse.doubleClick (centre);
+        pumpMessages();
+        return slider.getEntryField();
+    }
+
+    EditorHarness h;
+};
+
+TEST_F (EditorFocus, NothingButAnEntryFieldEverWantsTheKeyboard)
+{
+    std::function<void (juce::Component&)> check = [&] (juce::Component& c)
+    {
+        EXPECT_FALSE (c.getWantsKeyboardFocus()) << c.getName() << " " << typeid (c).name();
+        for (auto* child : c.getChildren())
+            check (*child);
+    };
+    check (*h.editor);
+
+    // The window gaining the focus hands it to no switch, and no key then
+    // changes a parameter.
+    const auto before = allParameters (h.processor);
+    h.window.getPeer()->handleFocusGain();
+    for (const int key : { (int) juce::KeyPress::returnKey, (int) juce::KeyPress::spaceKey, (int) juce::KeyPress::upKey,
+                           (int) juce::KeyPress::tabKey, (int) juce::KeyPress::escapeKey })
+        press (h.window, key);
+    type (h.window, "3.5+- ");
+    pumpMessages();
+    EXPECT_EQ (allParameters (h.processor), before);
+}
+
+TEST_F (EditorFocus, EntryFieldKeepsTheKeyboardWhenTheWindowRegainsFocus)
+{
+    auto& hf = knob ("zt_hiGain");
+    auto* field = openEntry (hf);
+    ASSERT_NE (field, nullptr);
+
+    // The host held the window's focus while the field asked for it: the
+    // framework then focuses nothing until the window gains the focus.
+    const float hpfBefore = editortest::parameterValue (h.processor, "hpfOn");
+    juce::Component::unfocusAllComponents();
+    h.window.getPeer()->handleFocusGain();
+    pumpMessages();
+    ASSERT_EQ (hf.getEntryField(), field);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
+
+    field->selectAll();
+    type (h.window, "3.5");
+    press (h.window, juce::KeyPress::returnKey);
+    pumpMessages();
+
+    EXPECT_EQ (hf.getEntryField(), nullptr);
+    EXPECT_FLOAT_EQ (editortest::parameterValue (h.processor, "hiGain"), 3.5f);
+    EXPECT_FLOAT_EQ (editortest::parameterValue (h.processor, "hpfOn"), hpfBefore);
+}
+
+TEST_F (EditorFocus, WindowLosingAndRegainingFocusKeepsTheEntryOpen)
+{
+    auto& hf = knob ("zt_hiGain");
+    auto* field = openEntry (hf);
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (field->hasKeyboardFocus (true));
+
+    h.window.getPeer()->handleFocusLoss();
+    h.window.getPeer()->handleFocusGain();
+    pumpMessages();
+    EXPECT_EQ (hf.getEntryField(), field);
+
+    // Focus that really moves on ends the entry, as a click elsewhere does.
+    juce::Component::unfocusAllComponents();
+    pumpMessages();
+    EXPECT_EQ (hf.getEntryField(), nullptr);
+}
+} // namespace
