@@ -85,7 +85,7 @@ void ZTEditor::showSaveFailure (const juce::String& title, const juce::Result& f
     // Owned by the editor, so it goes when the editor goes; a newer failure
     // replaces it.
     saveFailureAlert = std::make_unique<juce::AlertWindow> (title, failure.getErrorMessage() + "\n\nAny file there before is unchanged.",
-                                                            juce::MessageBoxIconType::WarningIcon, this);
+                                                            juce::MessageBoxIconType::WarningIcon, &stripFrame);
     saveFailureAlert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
 
     const juce::Component::SafePointer<juce::AlertWindow> shown (saveFailureAlert.get());

@@ -234,7 +234,7 @@ TEST_F (EditorWindow, RightClickOpensTheMenuExceptOverAKnobGroup)
     }
 }
 
-TEST_F (EditorWindow, MenuAndSaveDialogAreDrawnAtTheEditorsScale)
+TEST_F (EditorWindow, MenuAndDialogsAreDrawnAtTheEditorsScale)
 {
     ZT_REQUIRE_DISPLAY_OR_SKIP();
     for (const float scale : { 1.0f, 2.0f })
@@ -267,6 +267,13 @@ TEST_F (EditorWindow, MenuAndSaveDialogAreDrawnAtTheEditorsScale)
         ASSERT_NE (dialog, nullptr);
         EXPECT_FLOAT_EQ (static_cast<juce::Component*> (dialog)->getDesktopScaleFactor(), scale);
         static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        widgettest::pumpMessages();
+
+        editor.showSaveFailure ("Preset Not Saved", juce::Result::fail ("Not a directory"));
+        auto* alert = editor.getSaveFailureAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), scale);
+        static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
         widgettest::pumpMessages();
     }
 }
