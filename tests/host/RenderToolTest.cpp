@@ -99,6 +99,7 @@ TEST (RenderTool, PrintsTheMetersThePlugInReported)
     EXPECT_GT (comp.getFloatValue(), 0.25f) << result.output;
     EXPECT_TRUE (comp.endsWith (" dB)") && ! comp.contains ("(0.0 dB)")) << result.output;
     EXPECT_EQ (reportLine (result.output, "grGate: "), "0.0000 (0.0 dB)") << result.output;
+    EXPECT_TRUE (reportLine (result.output, "plug-in: ").endsWith (".vst3")) << result.output;
 
     // The setup demo: the loop's last hit dies away before its end, so the
     // last block's meter reads no reduction although the compressor worked.

@@ -293,6 +293,8 @@ juce::String formatReport (const RenderOptions& options, const RenderReport& rep
     text << "grGate: " << meter (report.grGate) << "\n";
     text << "largest grComp: " << meter (report.grCompLargest) << "\n";
     text << "largest grGate: " << meter (report.grGateLargest) << "\n";
+    // Without --plugin the installed copy is used, which may be older than the build.
+    text << "plug-in: " << options.plugin.getFullPathName() << "\n";
     return text;
 }
 
