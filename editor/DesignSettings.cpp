@@ -1,4 +1,5 @@
 #include "editor/DesignSettings.h"
+#include "editor/ProcessWide.h"
 #include "plugin/StateDocument.h"
 
 #include <cstring>
@@ -188,8 +189,7 @@ DesignSettings::DesignSettings (FileLocations fileLocations)
 
 DesignSettings& DesignSettings::instance()
 {
-    static DesignSettings settings;
-    return settings;
+    return ProcessWide<DesignSettings>::get ([] { return std::make_unique<DesignSettings>(); });
 }
 
 juce::PropertiesFile& DesignSettings::userSettings()
