@@ -4,7 +4,7 @@
 # would. Checks the opening size, typing into a knob's field (read back from the
 # saved session), the Size menu in a window restored with the session, and the
 # strip under sizes the host imposes. Every step leaves a PNG in the work folder.
-# With a Debug bundle as fifth argument it also checks that quitting Ardour
+# With a Debug bundle as third argument it also checks that quitting Ardour
 # reports no leaked objects and no framework assertion.
 #
 # usage: ardour_gui.sh BUNDLE WORK_DIR [DEBUG_BUNDLE]
@@ -23,7 +23,7 @@ check() { # check CONDITION-STATUS MESSAGE
 }
 
 ardour_lib=/usr/lib/ardour7
-for tool in ardour ardour7-lua Xvfb xdpyinfo openbox xdotool xwininfo import convert compare; do
+for tool in ardour ardour7-lua Xvfb openbox xdotool xwininfo import convert compare; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (tools/deps.sh installs it)" >&2; exit 1; }
 done
 [ -d "$bundle" ] || { echo "FAIL: no plug-in bundle at $bundle" >&2; exit 1; }
@@ -47,7 +47,8 @@ cleanup() {
 trap cleanup EXIT
 
 # --- Ardour's configuration: first-run wizard done, the dummy backend with a
-# sine input started without asking, the mixer at a known place.
+# sine input started without asking, the main window at the top-left corner
+# at its smallest width (the clicks in open_editor rely on that).
 config=$XDG_CONFIG_HOME/ardour7
 mkdir -p "$config"
 touch "$config/.a7"
@@ -106,16 +107,12 @@ dump() { # dump LABEL: the plug-in's parameters in a copy of the saved session
 }
 dump before
 
-# --- A virtual X server on a free display, with openbox.
-for attempt in $(seq 1 20); do
-    display=$((200 + RANDOM % 700))
-    [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] || break
-done
-Xvfb ":$display" -screen 0 1700x1300x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# --- A virtual X server on a display it finds free itself, with openbox.
+Xvfb -displayfd 5 -screen 0 1700x1300x24 -nolisten tcp 5> "$work/display" > "$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=:$display
-for i in $(seq 1 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo > /dev/null 2>&1 || fail "Xvfb did not start on :$display"
+for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$work/display")
 openbox --config-file "$work/openbox-rc.xml" > "$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
@@ -178,7 +175,7 @@ settled_size() { # settled_size WINDOW EXPECTED: its size once it is EXPECTED or
 }
 
 click_in() { # click_in WINDOW X Y [BUTTON [REPEAT]]
-    local o
+    local ox oy
     read -r ox oy <<< "$(origin "$1")"
     xdotool mousemove $((ox + $2)) $((oy + $3))
     sleep 0.2
@@ -222,6 +219,12 @@ open_editor() {
 }
 
 capture() { import -window "$editor" "$work/$1.png"; }
+expect_size() { # expect_size CAPTURE_NAME WIDTHxHEIGHT WHAT
+    local s
+    s=$(settled_size "$editor" "$2")
+    capture "$1"
+    check $([ "$s" = "$2" ]; echo $?) "$3 gives ${2/x/ x } (got $s)"
+}
 scale() { size "$editor" | awk -Fx '{print $1 / 470}'; }
 calc() { awk "BEGIN {print $1}"; }
 
@@ -307,9 +310,7 @@ impose() { # impose WIDTH HEIGHT: resize Ardour's window until the size sticks
 step "opening the editor in Ardour"
 start_ardour ardour-1
 open_editor
-s=$(settled_size "$editor" 470x550)
-capture open-100
-check $([ "$s" = "470x550" ]; echo $?) "the editor opens at 470 x 550 (got $s)"
+expect_size open-100 470x550 "opening the editor"
 
 step "typing 3.5 into the HF gain knob's field"
 click_in "$editor" 263 191 1 2 # the centre of zt_hiGain
@@ -334,9 +335,7 @@ cp -r "$session_dir" "$work/session-100"
 
 step "Size -> 200 %"
 pick_size 4 size-200
-s=$(settled_size "$editor" 940x1100)
-capture size-200
-check $([ "$s" = "940x1100" ]; echo $?) "Size -> 200 % gives 940 x 1100 (got $s)"
+expect_size size-200 940x1100 "Size -> 200 %"
 save_session
 quit_ardour
 
@@ -344,15 +343,11 @@ quit_ardour
 step "reopening the session"
 start_ardour ardour-2
 open_editor
-s=$(settled_size "$editor" 940x1100)
-capture reopened
-check $([ "$s" = "940x1100" ]; echo $?) "the reopened editor comes back at 940 x 1100 (got $s)"
+expect_size reopened 940x1100 "reopening the editor saved at 200 %"
 
 step "Size -> 100 % in the restored window"
 pick_size 0 size-100
-s=$(settled_size "$editor" 470x550)
-capture size-100
-check $([ "$s" = "470x550" ]; echo $?) "Size -> 100 % in the restored window gives 470 x 550 (got $s)"
+expect_size size-100 470x550 "Size -> 100 % in the restored window"
 save_session
 quit_ardour
 
