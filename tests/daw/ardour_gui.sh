@@ -211,11 +211,15 @@ open_editor() {
         sleep 0.25
     done
     [ -n "$plugin_window" ] || fail "the plug-in window did not open"
-    sleep 1.5
-    holder=$(xwininfo -children -id "$plugin_window" | awk '$0 ~ /\+0\+34 / {print $1; exit}')
-    [ -n "$holder" ] || fail "no window below Ardour's toolbar in the plug-in window"
-    editor=$(xwininfo -children -id "$holder" | awk '$1 ~ /^0x/ {print $1; exit}')
-    [ -n "$editor" ] || fail "the plug-in window holds no editor window"
+    for i in $(seq 1 40); do
+        sleep 0.25
+        holder=$(xwininfo -children -id "$plugin_window" | awk '$0 ~ /\+0\+34 / {print $1; exit}')
+        [ -n "$holder" ] || continue
+        editor=$(xwininfo -children -id "$holder" | awk '$1 ~ /^0x/ {print $1; exit}')
+        [ -n "$editor" ] && break
+    done
+    [ -n "$editor" ] || fail "no editor window below Ardour's toolbar in the plug-in window"
+    sleep 1
 }
 
 capture() { import -window "$editor" "$work/$1.png"; }
