@@ -4,15 +4,15 @@
 # would. Checks the opening size, typing into a knob's field (read back from the
 # saved session), the Size menu in a window restored with the session, and the
 # strip under sizes the host imposes. Every step leaves a PNG in the work folder.
-# With a Debug bundle as third argument it also checks that quitting Ardour
-# reports no leaked objects and no framework assertion.
+# With a Debug bundle (third argument, or ZT_DEBUG_BUNDLE) it also checks that
+# quitting Ardour reports no leaked objects and no framework assertion.
 #
 # usage: ardour_gui.sh BUNDLE WORK_DIR [DEBUG_BUNDLE]
 set -uo pipefail
 
 bundle=$1
 work=$2
-debug_bundle=${3:-}
+debug_bundle=${3:-${ZT_DEBUG_BUNDLE:-}}
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
