@@ -43,10 +43,13 @@ juce::File getSettingsFileLocation()
 juce::PropertiesFile& getSettingsFile()
 {
     // Editors of every instance share it; freeing it saves what is unsaved.
-    return kovsum::ProcessWide<juce::PropertiesFile>::get ([]
+    // A type of its own, so that no other shared properties file takes its place.
+    struct EditorSettingsFile final : juce::PropertiesFile
     {
-        return std::make_unique<juce::PropertiesFile> (getSettingsFileLocation(), settingsOptions());
-    });
+        EditorSettingsFile() : juce::PropertiesFile (getSettingsFileLocation(), settingsOptions()) {}
+    };
+
+    return kovsum::ProcessWide<EditorSettingsFile>::get ([] { return std::make_unique<EditorSettingsFile>(); });
 }
 
 void saveDefaultScale (float s)
