@@ -276,9 +276,10 @@ pick_size() { # pick_size ENTRY CAPTURE_NAME
 
 # What shows of the editor at a host-imposed size must hold the whole strip: cut
 # to the largest 470 : 550 box that fits (scale at most 2), placed at the
-# top-left, the centre or the top centre, and brought back to 470 x 550, it
-# must match the 100 % capture (root-mean-square error under 0.08; a cut or
-# overscaled strip gives about 0.25).
+# top-left, the centre or the top centre, it must match the 100 % capture, both
+# brought to half that size so that the panel's fine texture does not count
+# (root-mean-square error under 0.1: a whole strip gives under 0.05, a cut or
+# overscaled one over 0.2).
 whole_strip_visible() { # whole_strip_visible CAPTURE
     local s w h best=1 where=none
     s=$(size "$holder")
@@ -288,15 +289,16 @@ whole_strip_visible() { # whole_strip_visible CAPTURE
     local bw bh
     bw=$(calc "int($fit * 470)")
     bh=$(calc "int($fit * 550)")
+    convert "$work/reference-100.png" -resize '235x275!' "$work/reference-half.png"
     for place in "0 0" "$(((w - bw) / 2)) $(((h - bh) / 2))" "$(((w - bw) / 2)) 0"; do
         read -r px py <<< "$place"
-        convert "$work/$1.png" -crop "${bw}x${bh}+${px}+${py}" +repage -resize '470x550!' "$work/$1-fit.png"
+        convert "$work/$1.png" -crop "${bw}x${bh}+${px}+${py}" +repage -resize '235x275!' "$work/$1-fit.png"
         local e
-        e=$(compare -metric RMSE "$work/$1-fit.png" "$work/reference-100.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+        e=$(compare -metric RMSE "$work/$1-fit.png" "$work/reference-half.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
         if [ "$(calc "$e < $best")" -eq 1 ]; then best=$e; where="$px,$py"; fi
     done
     echo "$1: shown $s (editor window $(size "$editor")), largest fitting scale $fit, best match at $where with error $best"
-    [ "$(calc "$best < 0.08")" -eq 1 ]
+    [ "$(calc "$best < 0.1")" -eq 1 ]
 }
 
 impose() { # impose WIDTH HEIGHT: resize Ardour's window until the size sticks
