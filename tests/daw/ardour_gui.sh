@@ -155,7 +155,12 @@ quit_ardour() {
     xdotool windowactivate "$main"
     sleep 0.5
     xdotool key ctrl+q
-    local status=0
+    local status=0 i
+    for i in $(seq 1 120); do
+        kill -0 "$ardour_pid" 2> /dev/null || break
+        sleep 0.25
+    done
+    kill "$ardour_pid" 2> /dev/null && echo "Ardour did not quit within 30 s"
     wait "$ardour_pid" || status=$?
     ardour_pid=
     [ "$status" -eq 0 ] || echo "Ardour exited with status $status"
