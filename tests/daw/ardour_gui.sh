@@ -130,15 +130,9 @@ expect_size open-100 470x550 "opening the editor"
 
 step "typing 3.5 into the HF gain knob's field"
 click_in "$editor" 263 191 1 2 # the centre of zt_hiGain
-# Typing starts once the field shows below the knob.
+# Typing starts once the field shows by the knob.
 convert "$work/open-100.png" -crop 80x72+226+178 +repage "$work/field-closed.png"
-for i in $(seq 1 20); do
-    sleep 0.25
-    import -window "$editor" -crop 80x72+226+178 +repage "$work/field.png"
-    [ "$(compare -metric RMSE "$work/field.png" "$work/field-closed.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p' |
-        awk '{print ($1 > 0.03)}')" -eq 1 ] && break
-done
-echo "the field changed the editor after $((i * 250)) ms"
+wait_for_change "$editor" 80x72+226+178 "$work/field-closed.png" || echo "no field showed by the knob"
 sleep 0.5
 xdotool type --delay 80 3.5
 sleep 0.3

@@ -123,6 +123,19 @@ expect_size() { # expect_size CAPTURE_NAME WIDTHxHEIGHT WHAT
 scale() { size "$editor" | awk -Fx '{print $1 / 470}'; }
 calc() { awk "BEGIN {print $1}"; }
 
+# wait_for_change WINDOW GEOMETRY REFERENCE: waits up to 5 s for that part of
+# the window to differ from REFERENCE, a PNG of it.
+wait_for_change() {
+    local i
+    for i in $(seq 1 20); do
+        sleep 0.25
+        import -window "$1" -crop "$2" +repage "$work/now.png"
+        [ "$(compare -metric RMSE "$work/now.png" "$3" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p' |
+            awk '{print ($1 > 0.03)}')" -eq 1 ] && return 0
+    done
+    return 1
+}
+
 # The framework's pop-up windows beside the editor: top-level windows of the
 # same X client, as "x y width height", one a line.
 popups() {
@@ -157,9 +170,13 @@ pick_size() { # pick_size ENTRY CAPTURE_NAME
     xdotool mousemove $((mx + mw * 60 / 281)) $iy
     sub=$(wait_popup "$menu") || { capture "$2-no-size-menu"; fail "no Size menu"; }
     read -r sx sy sw sh <<< "$sub"
-    xdotool mousemove $((sx + sw / 2)) $iy
+    # The entry is clicked once it shows the pointer over it.
+    local row=$((sh / 5)) ty=$((sy + sh * (2 * $1 + 1) / 10))
+    local entry="${sw}x$((row - 4))+${sx}+$((ty - row / 2 + 2))"
     sleep 0.3
-    xdotool mousemove $((sx + sw / 2)) $((sy + sh * (2 * $1 + 1) / 10))
+    import -window root -crop "$entry" +repage "$work/entry.png"
+    xdotool mousemove $((sx + sw / 2)) $ty
+    wait_for_change root "$entry" "$work/entry.png" || echo "the Size entry did not light up"
     sleep 0.3
     import -window root "$work/$2-menu.png"
     xdotool click 1
