@@ -143,7 +143,9 @@ capture typed
 cp "$work/typed.png" "$work/reference-100.png"
 save_session
 dump after-typing
-changed=$(diff <(cut -f1,2 "$work/before.params") <(cut -f1,2 "$work/after-typing.params") | awk '/^>/ {print $2}' | tr '\n' ' ')
+# The two gain-reduction meters follow the audio, not the user.
+settable() { grep -v 'Gain Reduction$' "$1" | cut -f1,2; }
+changed=$(diff <(settable "$work/before.params") <(settable "$work/after-typing.params") | awk '/^>/ {print $2}' | tr '\n' ' ')
 hf=$(awk -F'\t' '$3 == "HF Gain" {print $2}' "$work/after-typing.params")
 echo "parameters changed: ${changed:-none}; HF Gain now $hf"
 # 3.5 dB on the -18 to +18 dB linear range.
