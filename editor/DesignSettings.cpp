@@ -1,4 +1,5 @@
 #include "editor/DesignSettings.h"
+#include "editor/ProcessWide.h"
 #include "plugin/StateDocument.h"
 
 #include <array>
@@ -245,8 +246,7 @@ DesignSettings::DesignSettings (FileLocations fileLocations)
 
 DesignSettings& DesignSettings::instance()
 {
-    static DesignSettings settings;
-    return settings;
+    return ProcessWide<DesignSettings>::get ([] { return std::make_unique<DesignSettings>(); });
 }
 
 const juce::String* DesignSettings::findStoredValue (const juce::String& key)

@@ -41,6 +41,8 @@ public:
 
     explicit DesignSettings (FileLocations locations = defaultFileLocations());
 
+    // Shared by every editor in the process; freed (and built again on the
+    // next use) by the framework's shutdown, see ProcessWide.
     static DesignSettings& instance();
 
     juce::Rectangle<int> getBounds (const juce::String& id, juce::Rectangle<int> defaultBounds);

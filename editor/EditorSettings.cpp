@@ -1,6 +1,7 @@
 #include "editor/ZTEditor.h"
 
 #include "editor/DesignSettings.h"
+#include "editor/ProcessWide.h"
 
 #include <cmath>
 
@@ -41,10 +42,14 @@ juce::File getSettingsFileLocation()
 
 juce::PropertiesFile& getSettingsFile()
 {
-    // Editors of every instance share it until the process ends; a static
-    // rather than a leaked object, so the framework's leak check stays quiet.
-    static juce::PropertiesFile file (getSettingsFileLocation(), settingsOptions());
-    return file;
+    // Editors of every instance share it; freeing it saves what is unsaved.
+    // A type of its own, so that no other shared properties file takes its place.
+    struct EditorSettingsFile final : juce::PropertiesFile
+    {
+        EditorSettingsFile() : juce::PropertiesFile (getSettingsFileLocation(), settingsOptions()) {}
+    };
+
+    return kovsum::ProcessWide<EditorSettingsFile>::get ([] { return std::make_unique<EditorSettingsFile>(); });
 }
 
 void saveDefaultScale (float s)

@@ -2,9 +2,11 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
-# ardour: the DAW round-trip test drives its headless tools.
+# ardour: the DAW round-trip test drives its headless tools; openbox, imagemagick
+# and x11-utils serve the test of its GUI.
 packages=(juce-modules-source cmake g++ make pkg-config libgtest-dev libbenchmark-dev
           clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core libx11-dev xdotool ardour ccache
+          openbox imagemagick x11-utils
           # The Windows cross-build, its libraries' source packages and Wine to test it.
           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev googletest
           wine64 wine)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, in three builds that share one
+# Builds everything and runs every test, in four builds that share one
 # compiler cache:
 #   - release (GCC): unit, host and end-to-end tests, and a 60-second soak of
 #     one instance through the built bundle;
@@ -7,6 +7,8 @@
 #     instrumented for libFuzzer): the tests again, and a bounded run of every
 #     fuzz target;
 #   - ThreadSanitizer (clang): the thread stress test only;
+#   - Debug (GCC), the bundle alone: the Ardour GUI test quits Ardour with it
+#     and fails on the framework's leaked objects or assertions;
 #   - Windows (MinGW-w64 cross-build): the bundle's imports and exports, its
 #     tests under Wine, and its output against the release build's.
 # Each build's tests run in the background while the next build compiles.
@@ -121,10 +123,14 @@ phase "Configuring the release, sanitizer and thread-sanitizer builds"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${common[@]}" > "$logs/configure-release.log" 2>&1 \
     && cmake -S . -B build-sanitize "${clang[@]}" -DZT_FUZZ=ON "${common[@]}" > "$logs/configure-sanitize.log" 2>&1 \
     && cmake -S . -B build-tsan "${clang[@]}" -DZT_TSAN=ON "${common[@]}" > "$logs/configure-tsan.log" 2>&1 \
+    && cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DZT_BUILD_BENCH=OFF "${common[@]}" \
+        > "$logs/configure-debug.log" 2>&1 \
     || { cat "$logs"/configure-*.log; echo "summary: 0 passed, 1 failed"; exit 1; }
 
 phase "Release build; its tests then run beside the sanitizer build"
 if build "release build" build; then
+    build "debug bundle build" build-debug ZTStrip_VST3 \
+        && export ZT_DEBUG_BUNDLE="$PWD/build-debug/plugin/ZTStrip_artefacts/Debug/VST3/KOV Audio Tessary Vedudod.vst3"
     spawn "release tests" ctest_in build
     spawn "soak" soak
 fi

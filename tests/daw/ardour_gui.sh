@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The editor inside Ardour's own GUI: Ardour runs on a virtual X server with a
+# window manager, and xdotool drives our editor in its plug-in window as a user
+# would. Checks the opening size, typing into a knob's field (read back from the
+# saved session), the Size menu in a window restored with the session, and the
+# strip under sizes the host imposes. Every step leaves a PNG in the work folder.
+# With a Debug bundle (third argument, or ZT_DEBUG_BUNDLE) it also checks that
+# quitting Ardour reports no leaked objects and no framework assertion.
+#
+# usage: ardour_gui.sh BUNDLE WORK_DIR [DEBUG_BUNDLE]
+set -uo pipefail
+
+bundle=$1
+work=$2
+debug_bundle=${3:-${ZT_DEBUG_BUNDLE:-}}
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
+step() { echo "== $1"; }
+failures=()
+check() { # check CONDITION-STATUS MESSAGE
+    if [ "$1" -eq 0 ]; then echo "ok: $2"; else echo "CHECK FAILED: $2"; failures+=("$2"); fi
+}
+
+ardour_lib=/usr/lib/ardour7
+for tool in ardour ardour7-lua Xvfb openbox xdotool xwininfo import convert compare; do
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (tools/deps.sh installs it)" >&2; exit 1; }
+done
+[ -d "$bundle" ] || { echo "FAIL: no plug-in bundle at $bundle" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+home=$(mktemp -d /tmp/zt-gui-home-XXXXXX)
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share
+export XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$home/runtime
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+
+pids=()
+cleanup() {
+    local p
+    [ -z "${ardour_pid:-}" ] || kill "$ardour_pid" 2> /dev/null
+    for p in "${pids[@]}"; do kill "$p" 2> /dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2> /dev/null; done
+    pids=()
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+# --- Ardour's configuration: first-run wizard done, the dummy backend with a
+# sine input started without asking, the main window at the top-left corner
+# at its smallest width (the clicks in open_editor rely on that).
+config=$XDG_CONFIG_HOME/ardour7
+mkdir -p "$config"
+touch "$config/.a7"
+cat > "$config/config" << 'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Sine Wave" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+cat > "$config/instant.xml" << 'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<instant>
+  <Main x="0" y="0" w="1300" h="700" current-tab="mixer"/>
+</instant>
+EOF
+
+# openbox moves windows on Alt+drag; that binding goes to the Super key so
+# that alt-clicks reach the plug-in.
+sed 's/button="A-/button="W-/g' /etc/xdg/openbox/rc.xml > "$work/openbox-rc.xml"
+
+# --- The session: a copy of the bundle scanned, a stereo track with it.
+scan() { # scan BUNDLE_COPY
+    find "$1" -exec touch -h -d '-1 hour' {} +
+    timeout 120 env LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+        "$ardour_lib/ardour-vst3-scanner" -f -q "$1" > "$work/scan.log" 2>&1 || { cat "$work/scan.log" >&2; fail "scanning $1"; }
+}
+
+step "scanning a copy of the bundle and creating the session"
+mkdir -p "$work/vst3"
+cp -r "$bundle" "$work/vst3/"
+scan "$work/vst3/$(basename "$bundle")"
+export VST3_PATH=$work/vst3
+session_dir=$work/session
+name=gui
+timeout 180 ardour7-lua "$here/create_session.lua" "$session_dir" "$name" > "$work/create.log" 2>&1 \
+    || { cat "$work/create.log" >&2; fail "creating the session"; }
+
+dump() { # dump LABEL: the plug-in's parameters in a copy of the saved session
+    rm -rf "$work/copy"
+    cp -r "$session_dir" "$work/copy"
+    timeout 120 ardour7-lua "$here/dump_params.lua" "$work/copy" "$name" > "$work/$1.log" 2>&1 \
+        || { cat "$work/$1.log" >&2; fail "reading the session's parameters ($1)"; }
+    grep '^param' "$work/$1.log" | cut -f2- > "$work/$1.params"
+}
+dump before
+
+# --- A virtual X server on a display it finds free itself, with openbox.
+Xvfb -displayfd 5 -screen 0 1700x1300x24 -nolisten tcp 5> "$work/display" > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+openbox --config-file "$work/openbox-rc.xml" > "$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+# --- Driving Ardour.
+# shellcheck source=ardour_gui_drive.sh
+source "$here/ardour_gui_drive.sh"
+
+# --- First run: the opening size, typing into a knob, Size -> 200 %.
+step "opening the editor in Ardour"
+start_ardour ardour-1
+open_editor
+expect_size open-100 470x550 "opening the editor"
+
+step "typing 3.5 into the HF gain knob's field"
+click_in "$editor" 263 191 1 2 # the centre of zt_hiGain
+# Typing starts once the field shows by the knob.
+convert "$work/open-100.png" -crop 80x72+226+178 +repage "$work/field-closed.png"
+wait_for_change "$editor" 80x72+226+178 "$work/field-closed.png" || echo "no field showed by the knob"
+sleep 0.5
+xdotool type --delay 80 3.5
+sleep 0.3
+capture typing
+xdotool key Return
+sleep 1
+capture typed
+cp "$work/typed.png" "$work/reference-100.png"
+save_session
+dump after-typing
+# The two gain-reduction meters follow the audio, not the user.
+settable() { grep -v 'Gain Reduction$' "$1" | cut -f1,2; }
+changed=$(diff <(settable "$work/before.params") <(settable "$work/after-typing.params") | awk '/^>/ {print $2}' | tr '\n' ' ')
+hf=$(awk -F'\t' '$3 == "HF Gain" {print $2}' "$work/after-typing.params")
+echo "parameters changed: ${changed:-none}; HF Gain now $hf"
+# 3.5 dB on the -18 to +18 dB linear range.
+[ "$changed" = "40 " ] && [ "$(calc "($hf - 0.597222)^2 < 0.000001")" -eq 1 ]
+check $? "typing 3.5 sets HF Gain alone (changed: ${changed:-none})"
+# The host sizes are tried last, in this session at 100 %.
+cp -r "$session_dir" "$work/session-100"
+
+step "Size -> 200 %"
+pick_size 4 size-200
+expect_size size-200 940x1100 "Size -> 200 %"
+save_session
+quit_ardour
+
+# --- Second run: the window restored with the session.
+step "reopening the session"
+start_ardour ardour-2
+open_editor
+expect_size reopened 940x1100 "reopening the editor saved at 200 %"
+
+step "Size -> 100 % in the restored window"
+pick_size 0 size-100
+expect_size size-100 470x550 "Size -> 100 % in the restored window"
+save_session
+quit_ardour
+
+# --- Third run: sizes the host imposes on an editor opened at 100 %.
+rm -rf "$session_dir" "$XDG_CONFIG_HOME/KOV Audio/Tessary Vedudod.settings"
+mv "$work/session-100" "$session_dir"
+step "host sizes"
+start_ardour ardour-3
+open_editor
+for host in "600 600" "1400 1100"; do
+    read -r hw hh <<< "$host"
+    step "host size $hw x $hh"
+    impose "$hw" "$hh"
+    import -window "$holder" "$work/host-${hw}x${hh}.png"
+    whole_strip_visible "host-${hw}x${hh}"
+    check $? "at $hw x $hh the whole strip shows at a scale of at most 2"
+done
+save_session
+quit_ardour
+
+# --- Optional: a Debug bundle must quit without leaked objects or assertions.
+if [ -n "$debug_bundle" ]; then
+    step "quitting Ardour with a Debug bundle"
+    [ -d "$debug_bundle" ] || fail "no Debug bundle at $debug_bundle"
+    rm -rf "$work/vst3" && mkdir -p "$work/vst3" && cp -r "$debug_bundle" "$work/vst3/"
+    rm -rf "$XDG_CACHE_HOME/ardour7/vst"
+    scan "$work/vst3/$(basename "$debug_bundle")"
+    start_ardour ardour-debug
+    open_editor
+    capture debug
+    quit_ardour
+    leaks=$(grep -E "Leaked objects|JUCE Assertion" "$work/ardour-debug.log" | sort | uniq -c)
+    echo "${leaks:-no leaks or assertions reported}"
+    [ -z "$leaks" ]
+    check $? "a Debug bundle reports no leaked objects at Ardour's exit"
+fi
+
+if [ ${#failures[@]} -gt 0 ]; then
+    printf 'failed: %s\n' "${failures[@]}"
+    fail "${#failures[@]} check(s) failed; captures in $work"
+fi
+echo "PASS"
