@@ -3,6 +3,7 @@
 #include "editor/Presets.h"
 #include "editor/ZTEditor.h"
 #include "support/FakeBrowser.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@
 
 namespace
 {
-float raw (ZTStripProcessor& p, const char* id)
-{
-    return p.valueTreeState.getRawParameterValue (id)->load();
-}
+using zttest::raw;
 
 const juce::PopupMenu::Item* find (const juce::PopupMenu& menu, const juce::String& text)
 {
@@ -136,7 +134,9 @@ TEST_F (EditorWindow, SaveDialogWritesTheTrimmedNameAndAlwaysCloses)
         EXPECT_EQ (editor.getPresetDialog(), nullptr) << c.typed;
         EXPECT_EQ (ztpresets::findUserPresets().size(), before + (c.written != nullptr ? 1 : 0)) << c.typed;
         if (c.written != nullptr)
+        {
             EXPECT_TRUE (preset (c.written).existsAsFile()) << c.typed;
+        }
     }
     EXPECT_FALSE (ztpresets::getPresetFolder().getParentDirectory().getChildFile ("outside.ztpreset").exists());
 }

@@ -2,6 +2,7 @@
 #include "editor/ContextMenu.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/ZTStripProcessor.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,8 @@
 
 namespace
 {
-float raw (ZTStripProcessor& p, const char* id)
-{
-    return p.valueTreeState.getRawParameterValue (id)->load();
-}
-
-void setRaw (ZTStripProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.valueTreeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using zttest::raw;
+using zttest::setRaw;
 
 template <size_t N>
 juce::MemoryBlock bytesOf (const char (&text)[N])

@@ -2,6 +2,7 @@
 #include "plugin/NumberText.h"
 #include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,12 @@
 // host state block, a preset file and the startup default.
 namespace
 {
-float raw (ZTStripProcessor& p, const char* id)
-{
-    return p.valueTreeState.getRawParameterValue (id)->load();
-}
-
-void setRaw (ZTStripProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.valueTreeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using zttest::raw;
+using zttest::setRaw;
 
 juce::MemoryBlock stateBlock (const std::string& text)
 {
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-    block.append (&length, 4);
-    block.append (text.data(), text.size());
-    block.append ("", 1);
-    return block;
+    return zttest::stateBlock (text.data(), text.size());
 }
 
 std::string repeated (const std::string& piece, size_t times)

@@ -2,6 +2,7 @@
 #include "plugin/ParameterLayout.h"
 #include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,17 @@
 
 namespace
 {
+using zttest::raw;
+
 juce::MemoryBlock stateBlockFromText (const juce::String& xmlText, int lengthAdjust = 0)
 {
     const auto utf8 = xmlText.toRawUTF8();
-    const auto n = (juce::uint32) std::strlen (utf8);
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) ((int) n + lengthAdjust));
-    block.append (&length, 4);
-    block.append (utf8, n);
-    block.append ("\0", 1);
-    return block;
+    return zttest::stateBlock (utf8, std::strlen (utf8), lengthAdjust);
 }
 
 juce::MemoryBlock stateWithScale (const juce::String& scaleAttribute)
 {
     return stateBlockFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS " + scaleAttribute + " guiScaleUserSet=\"1\"><PARAM id=\"lineGain\" value=\"3.5\"/></PARAMS>");
-}
-
-float raw (ZTStripProcessor& p, const char* id)
-{
-    return p.valueTreeState.getRawParameterValue (id)->load();
 }
 
 juce::String snapshotOf (ZTStripProcessor& p)
