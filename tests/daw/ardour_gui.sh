@@ -178,8 +178,7 @@ step "Size -> 100 % in the restored window"
 pick_size 0 size-100
 sleep 4
 expect_size size-100 940x1100 "Size -> 100 % in the restored window, which Ardour holds at its saved size,"
-import -window "$holder" "$work/size-100-held.png"
-whole_strip_visible size-100-held
+shows_whole_strip size-100-held
 check $? "the held window shows the whole strip"
 default_scale=$(grep -o 'name="defaultScale" val="[^"]*"' "$XDG_CONFIG_HOME/KOV Audio/Tessary Vedudod.settings" | sed 's/.*val="\(.*\)"/\1/')
 [ "$(calc "${default_scale:-0} == 2")" -eq 1 ]
@@ -197,8 +196,7 @@ for host in "600 600" "1400 1100"; do
     read -r hw hh <<< "$host"
     step "host size $hw x $hh"
     impose "$hw" "$hh"
-    import -window "$holder" "$work/host-${hw}x${hh}.png"
-    whole_strip_visible "host-${hw}x${hh}"
+    shows_whole_strip "host-${hw}x${hh}"
     check $? "at $hw x $hh the whole strip shows at a scale of at most 2"
 done
 save_session

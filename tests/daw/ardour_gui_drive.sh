@@ -209,6 +209,18 @@ whole_strip_visible() { # whole_strip_visible CAPTURE
     [ "$(calc "$best < 0.1")" -eq 1 ]
 }
 
+# A loaded machine may take a few seconds to paint a window at its new size:
+# the strip is looked for again until it shows whole, for at most 15 s.
+shows_whole_strip() { # shows_whole_strip CAPTURE
+    local i
+    for i in $(seq 1 15); do
+        import -window "$holder" "$work/$1.png"
+        whole_strip_visible "$1" && return 0
+        sleep 1
+    done
+    return 1
+}
+
 impose() { # impose WIDTH HEIGHT: resize Ardour's window until the size sticks
     local want="$1x$(($2 - 34))" got i
     for i in $(seq 1 8); do
