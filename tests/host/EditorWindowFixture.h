@@ -71,6 +71,8 @@ public:
     static unsigned long findTopLevelWindow (const juce::String& name);
 
 private:
+    // xdotool arguments that put the pointer at a screen point.
+    static juce::StringArray moveTo (juce::Point<int> screen);
     bool xdotool (const juce::StringArray& arguments) const;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
