@@ -214,8 +214,8 @@ void EditorWindow::dragFrom (juce::Point<int> from, juce::Point<int> to, int set
     // In steps, with the loop running between them, as a hand moves.
     for (int step = 1; step <= 8; ++step)
     {
-        const auto q = a + (b - a) * step / 8;
-        xdotool ({ "mousemove", "--sync", juce::String (q.x), juce::String (q.y) });
+        if (const auto move = moveTo (a + (b - a) * step / 8); ! move.isEmpty())
+            xdotool (move);
         runFor (30);
     }
     xdotool ({ "mouseup", "1" });
