@@ -131,7 +131,7 @@ TEST_F (HostedMenu, MenuOpensOnTheFirstRightClickAfterAMenuOrDialogCloses)
         for (int round = 0; round < 2; ++round)
         {
             window.clickAt ({ 157, 300 }, 3);
-            ASSERT_TRUE (EditorWindow::runUntil (menuIsOpen, 1000)) << "round " << round;
+            ASSERT_TRUE (EditorWindow::runUntil (menuIsOpen)) << "round " << round;
             if (c.dialogKey.isEmpty())
                 keys ({ "key", "Escape" });
             else
