@@ -2,6 +2,20 @@
 #include "editor/Presets.h"
 #include "editor/ZTEditor.h"
 
+namespace
+{
+// A dialog's buttons answer their keys (Return, Escape) without holding the
+// keyboard. The framework would hand it to the first button whenever the
+// window manager focuses the dialog before its name field holds the focus:
+// typing then pressed "Save".
+void keepButtonsOffTheKeyboard (juce::AlertWindow& alert)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->setWantsKeyboardFocus (false);
+}
+} // namespace
+
 juce::PopupMenu ZTEditor::buildContextMenu()
 {
     // The framework posts a chosen item's action to the message queue, so it
@@ -51,6 +65,7 @@ void ZTEditor::showSavePresetDialog()
     presetDialog->addTextEditor ("name", "My Preset", {}, false);
     presetDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     presetDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    keepButtonsOffTheKeyboard (*presetDialog);
 
     // A dialog replaced by a newer one still answers later (with 0); only the
     // dialog held now may write a file or close.
@@ -87,6 +102,7 @@ void ZTEditor::showSaveFailure (const juce::String& title, const juce::Result& f
     saveFailureAlert = std::make_unique<juce::AlertWindow> (title, failure.getErrorMessage() + "\n\nAny file there before is unchanged.",
                                                             juce::MessageBoxIconType::WarningIcon, &stripFrame);
     saveFailureAlert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    keepButtonsOffTheKeyboard (*saveFailureAlert);
 
     const juce::Component::SafePointer<juce::AlertWindow> shown (saveFailureAlert.get());
     const juce::Component::SafePointer<ZTEditor> self (this);

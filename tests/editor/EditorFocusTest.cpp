@@ -126,4 +126,44 @@ TEST_F (EditorFocus, WindowLosingAndRegainingFocusKeepsTheEntryOpen)
     pumpMessages();
     EXPECT_EQ (hf.getEntryField(), nullptr);
 }
+
+// A window manager focuses a dialog window whenever it likes, often before
+// the name field has taken the focus. The field, and nothing else, then gets
+// the keyboard; the buttons still answer Return and Escape.
+TEST_F (EditorFocus, DialogsGiveTheKeyboardToTheirNameFieldAlone)
+{
+    std::function<void (juce::Component&)> onlyFieldsWantKeys = [&] (juce::Component& c)
+    {
+        EXPECT_EQ (c.getWantsKeyboardFocus(), dynamic_cast<juce::TextEditor*> (&c) != nullptr) << c.getName();
+        for (auto* child : c.getChildren())
+            onlyFieldsWantKeys (*child);
+    };
+
+    h.editor->showSavePresetDialog();
+    auto* dialog = h.editor->getPresetDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_NE (dialog->getPeer(), nullptr);
+    for (auto* child : dialog->getChildren())
+        onlyFieldsWantKeys (*child);
+
+    juce::Component::unfocusAllComponents();
+    dialog->getPeer()->handleFocusGain();
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), dialog->getTextEditor ("name"));
+    type (*dialog, "Take");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Take");
+    press (*dialog, juce::KeyPress::escapeKey);
+    pumpMessages();
+    EXPECT_EQ (h.editor->getPresetDialog(), nullptr);
+
+    h.editor->showSaveFailure ("Preset Not Saved", juce::Result::fail ("Not a directory"));
+    auto* alert = h.editor->getSaveFailureAlert();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_NE (alert->getPeer(), nullptr);
+    for (auto* child : alert->getChildren())
+        onlyFieldsWantKeys (*child);
+    alert->getPeer()->handleFocusGain();
+    press (*alert, juce::KeyPress::returnKey);
+    pumpMessages();
+    EXPECT_EQ (h.editor->getSaveFailureAlert(), nullptr);
+}
 } // namespace

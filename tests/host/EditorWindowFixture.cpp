@@ -37,6 +37,34 @@ Window deepestFirstChild (Display* d, Window w)
         w = next;
     }
 }
+
+// A window named name among w's children, or, under a window manager that
+// puts each top-level window into a frame of its own, among theirs.
+Window findNamedWindow (Display* d, Window w, const juce::String& name, int depth)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            // The framework writes the name as UTF8_STRING, which XFetchName does not return.
+            XTextProperty windowName {};
+            if (XGetWMName (d, children[i], &windowName) != 0 && windowName.value != nullptr)
+            {
+                if (name == juce::String::fromUTF8 (reinterpret_cast<const char*> (windowName.value), (int) windowName.nitems))
+                    found = children[i];
+                XFree (windowName.value);
+            }
+        }
+        for (unsigned int i = 0; i < count && found == 0 && depth > 1; ++i)
+            found = findNamedWindow (d, children[i], name, depth - 1);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
 } // namespace
 
 bool EditorWindow::displayAvailable()
@@ -138,6 +166,18 @@ juce::Image EditorWindow::capture() const
     return image;
 }
 
+juce::StringArray EditorWindow::moveTo (juce::Point<int> screen)
+{
+    // xdotool's --sync waits until the pointer leaves where it was: a move to
+    // where it already is would wait for good, and the click after it with it.
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer (display(), DefaultRootWindow (display()), &root, &child, &x, &y, &wx, &wy, &mask) != 0 && juce::Point<int> (x, y) == screen)
+        return {};
+    return { "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) };
+}
+
 bool EditorWindow::xdotool (const juce::StringArray& arguments) const
 {
     juce::ChildProcess process;
@@ -152,7 +192,7 @@ bool EditorWindow::xdotool (const juce::StringArray& arguments) const
 void EditorWindow::clickAt (juce::Point<int> p, int button, const char* modifier, int settleMs)
 {
     const auto screen = pluginBounds().getPosition() + p;
-    juce::StringArray args { "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) };
+    juce::StringArray args = moveTo (screen);
     if (modifier != nullptr)
         args.addArray ({ "keydown", modifier });
     args.addArray ({ "click", juce::String (button) });
@@ -166,14 +206,16 @@ void EditorWindow::dragFrom (juce::Point<int> from, juce::Point<int> to, int set
 {
     const auto origin = pluginBounds().getPosition();
     const auto a = origin + from, b = origin + to;
-    xdotool ({ "mousemove", "--sync", juce::String (a.x), juce::String (a.y), "mousedown", "1" });
+    auto press = moveTo (a);
+    press.addArray ({ "mousedown", "1" });
+    xdotool (press);
     runFor (60);
 
     // In steps, with the loop running between them, as a hand moves.
     for (int step = 1; step <= 8; ++step)
     {
-        const auto q = a + (b - a) * step / 8;
-        xdotool ({ "mousemove", "--sync", juce::String (q.x), juce::String (q.y) });
+        if (const auto move = moveTo (a + (b - a) * step / 8); ! move.isEmpty())
+            xdotool (move);
         runFor (30);
     }
     xdotool ({ "mouseup", "1" });
@@ -183,28 +225,9 @@ void EditorWindow::dragFrom (juce::Point<int> from, juce::Point<int> to, int set
 unsigned long EditorWindow::findTopLevelWindow (const juce::String& name)
 {
     auto* d = display();
-    if (d == nullptr)
-        return 0;
-
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-        {
-            // The framework writes the name as UTF8_STRING, which XFetchName does not return.
-            XTextProperty windowName {};
-            if (XGetWMName (d, children[i], &windowName) != 0 && windowName.value != nullptr)
-            {
-                if (name == juce::String::fromUTF8 (reinterpret_cast<const char*> (windowName.value), (int) windowName.nitems))
-                    found = children[i];
-                XFree (windowName.value);
-            }
-        }
-    if (children != nullptr)
-        XFree (children);
-    return found;
+    return d != nullptr ? findNamedWindow (d, DefaultRootWindow (d), name, 2) : 0;
 }
+
 void RealWindowTest::SetUp()
 {
     if (! EditorWindow::displayAvailable())

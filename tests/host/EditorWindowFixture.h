@@ -67,10 +67,13 @@ public:
     void clickAt (juce::Point<int> p, int button = 1, const char* modifier = nullptr, int settleMs = 300);
     void dragFrom (juce::Point<int> from, juce::Point<int> to, int settleMs = 300);
 
-    // A top-level X window by its exact name (such as "menu"), or 0.
+    // A top-level X window by its exact name (such as "menu"), also inside a
+    // window manager's frame, or 0.
     static unsigned long findTopLevelWindow (const juce::String& name);
 
 private:
+    // xdotool arguments that put the pointer at a screen point.
+    static juce::StringArray moveTo (juce::Point<int> screen);
     bool xdotool (const juce::StringArray& arguments) const;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -98,4 +98,57 @@ TEST_F (HostedMenu, SavePresetFromTheMenuThroughTheDialog)
     ASSERT_TRUE (saved.existsAsFile()) << savedNames();
     EXPECT_TRUE (saved.loadFileAsString().contains ("<PARAMS"));
 }
+
+// Whatever closed the last menu or dialog, the next right-click opens the menu.
+TEST_F (HostedMenu, MenuOpensOnTheFirstRightClickAfterAMenuOrDialogCloses)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String dialogKey; // closes the Save Preset dialog; none: Escape closes the menu
+        bool saveFails;         // a file stands where the preset folder belongs
+    };
+    const Case cases[] {
+        { "menu closed by Escape", {}, false },
+        { "dialog cancelled", "Escape", false },
+        { "dialog saved", "Return", false },
+        { "save failed, alert closed", "Return", true },
+    };
+    const auto shown = [] (const char* name)
+    { return [name]
+      { return EditorWindow::findTopLevelWindow (name) != 0; }; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        presetFolder().deleteRecursively();
+        if (c.saveFails)
+        {
+            ASSERT_TRUE (presetFolder().replaceWithText ("in the way"));
+        }
+
+        EditorWindow window (plugin->getInstance());
+        for (int round = 0; round < 2; ++round)
+        {
+            window.clickAt ({ 157, 300 }, 3);
+            ASSERT_TRUE (EditorWindow::runUntil (menuIsOpen)) << "round " << round;
+            if (c.dialogKey.isEmpty())
+                keys ({ "key", "Escape" });
+            else
+            {
+                keys ({ "key", "Down", "Right", "Return" }); // Presets > Save Preset...
+                ASSERT_TRUE (EditorWindow::runUntil (shown ("Save Preset")));
+                keys ({ "key", c.dialogKey });
+            }
+            if (c.saveFails)
+            {
+                ASSERT_TRUE (EditorWindow::runUntil (shown ("Preset Not Saved")));
+                keys ({ "key", "Return" });
+            }
+            ASSERT_TRUE (EditorWindow::runUntil ([&]
+                                                 { return ! menuIsOpen() && ! shown ("Save Preset")() && ! shown ("Preset Not Saved")(); }));
+        }
+        EXPECT_EQ (presetFolder().getChildFile ("My Preset.ztpreset").existsAsFile(), c.dialogKey == "Return" && ! c.saveFails);
+    }
+}
 } // namespace
