@@ -2,8 +2,9 @@
 # The editor inside Ardour's own GUI: Ardour runs on a virtual X server with a
 # window manager, and xdotool drives our editor in its plug-in window as a user
 # would. Checks the opening size, typing into a knob's field (read back from the
-# saved session), the Size menu in a window restored with the session, and the
-# strip under sizes the host imposes. Every step leaves a PNG in the work folder.
+# saved session) and into the Save Preset dialog, the Size menu in a window
+# opened in the run and in one restored with the session, and the strip under
+# sizes the host imposes. Every step leaves a PNG in the work folder.
 # With a Debug bundle (third argument, or ZT_DEBUG_BUNDLE) it also checks that
 # quitting Ardour reports no leaked objects and no framework assertion.
 #
@@ -151,6 +152,12 @@ echo "parameters changed: ${changed:-none}; HF Gain now $hf"
 # 3.5 dB on the -18 to +18 dB linear range.
 [ "$changed" = "40 " ] && [ "$(calc "($hf - 0.597222)^2 < 0.000001")" -eq 1 ]
 check $? "typing 3.5 sets HF Gain alone (changed: ${changed:-none})"
+step "saving a preset under a typed name"
+save_preset "Take 7" save-preset
+preset_file="$XDG_CONFIG_HOME/KOV Audio/ZO Revarov/Presets/Take 7.ztpreset"
+saved=$(cd "$(dirname "$preset_file")" 2> /dev/null && ls)
+[ -f "$preset_file" ]
+check $? "the typed name names the saved preset (presets: ${saved:-none})"
 # The host sizes are tried last, in this session at 100 %.
 cp -r "$session_dir" "$work/session-100"
 

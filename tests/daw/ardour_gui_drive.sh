@@ -157,18 +157,24 @@ wait_popup() { # wait_popup EXCLUDE_LINE: the first pop-up other than that one
     return 1
 }
 
-# Right-click the panel background, open "Size" and pick an entry (0 = 100 %).
-# The menus may be drawn at the editor's scale: positions go by their windows.
-pick_size() { # pick_size ENTRY CAPTURE_NAME
-    local s menu sub mx my mw mh sx sy sw sh
+# Right-click the panel background and open the submenu whose row lies at
+# ROW/133 of the menu's height ("Presets" 56, "Size" 88); sets sub to the
+# submenu's "x y width height". The menus may be drawn at the editor's scale:
+# positions go by their windows.
+open_submenu() { # open_submenu ROW CAPTURE_NAME
+    local s menu mx my mw mh
     s=$(scale)
     click_in "$editor" "$(calc "int(455 * $s)")" "$(calc "int(40 * $s)")" 3
     menu=$(wait_popup) || { capture "$2-no-menu"; fail "no context menu"; }
     read -r mx my mw mh <<< "$menu"
-    # "Size" is the third row, below the title and "Presets".
-    local iy=$((my + mh * 88 / 133))
-    xdotool mousemove $((mx + mw * 60 / 281)) $iy
-    sub=$(wait_popup "$menu") || { capture "$2-no-size-menu"; fail "no Size menu"; }
+    xdotool mousemove $((mx + mw * 60 / 281)) $((my + mh * $1 / 133))
+    sub=$(wait_popup "$menu") || { capture "$2-no-submenu"; fail "no submenu"; }
+}
+
+# Open "Size" and pick an entry (0 = 100 %).
+pick_size() { # pick_size ENTRY CAPTURE_NAME
+    local sub sx sy sw sh
+    open_submenu 88 "$2"
     read -r sx sy sw sh <<< "$sub"
     # The entry is clicked once it shows the pointer over it.
     local row=$((sh / 5)) ty=$((sy + sh * (2 * $1 + 1) / 10))
@@ -180,6 +186,22 @@ pick_size() { # pick_size ENTRY CAPTURE_NAME
     sleep 0.3
     import -window root "$work/$2-menu.png"
     xdotool click 1
+}
+
+# Presets -> "Save Preset...", then type NAME into the dialog and press Return.
+save_preset() { # save_preset NAME CAPTURE_NAME
+    local sub sx sy sw sh
+    open_submenu 56 "$2"
+    read -r sx sy sw sh <<< "$sub"
+    # "Save Preset..." is the first row, at least 20 units high.
+    xdotool mousemove $((sx + sw / 2)) $((sy + $(calc "int(10 * $(scale))")))
+    sleep 0.5
+    xdotool click 1
+    sleep 2
+    import -window root "$work/$2-dialog.png"
+    xdotool type --delay 80 "$1"
+    xdotool key Return
+    sleep 1
 }
 
 # What shows of the editor at a host-imposed size must hold the whole strip: cut
