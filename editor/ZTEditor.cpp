@@ -270,6 +270,8 @@ void ZTEditor::timerCallback()
     if (closing)
         return;
 
+    keepTypingInPresetName();
+
     const float peak = processor.outputPeakDb.load();
     outputMeter.targetDb = peak < -100.0f ? -100.0f : std::min (10.0f, peak);
 

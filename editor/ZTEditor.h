@@ -130,6 +130,7 @@ private:
     void applyStartupScaleAsync();
     void setScaleFromEditor (float s);
     void keepHostSize();
+    void keepTypingInPresetName();
     bool isOwnWidget (juce::Component*) const;
 
     ZTStripProcessor& processor;

@@ -87,12 +87,29 @@ void ZTEditor::showSavePresetDialog()
     };
     presetDialog->enterModalState (true, juce::ModalCallbackFunction::create (writePresetFile), false);
 
-    // Typing replaces the suggested name at once.
+    // Typing replaces the suggested name at once, also when the field only
+    // gets the keyboard later (see keepTypingInPresetName).
     if (auto* field = presetDialog->getTextEditor ("name"))
     {
+        field->setSelectAllWhenFocused (true);
         field->grabKeyboardFocus();
         field->selectAll();
     }
+}
+
+void ZTEditor::keepTypingInPresetName()
+{
+    // A window manager may give the dialog's window the keyboard only after
+    // the field asked for it; the framework then gives it to no component, and
+    // the keys reach the dialog itself, which drops typed text and saves on
+    // Return. Once the window holds the keyboard, the field takes it.
+    if (presetDialog == nullptr || ! presetDialog->isShowing() || juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        return;
+
+    auto* field = presetDialog->getTextEditor ("name");
+    auto* peer = presetDialog->getPeer();
+    if (field != nullptr && peer != nullptr && peer->isFocused())
+        field->grabKeyboardFocus();
 }
 
 void ZTEditor::showSaveFailure (const juce::String& title, const juce::Result& failure)

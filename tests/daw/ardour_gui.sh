@@ -133,7 +133,13 @@ step "typing 3.5 into the HF gain knob's field"
 click_in "$editor" 263 191 1 2 # the centre of zt_hiGain
 # Typing starts once the field shows by the knob.
 convert "$work/open-100.png" -crop 80x72+226+178 +repage "$work/field-closed.png"
-wait_for_change "$editor" 80x72+226+178 "$work/field-closed.png" || echo "no field showed by the knob"
+# A loaded X server can space the two clicks past the double-click time; a
+# user would double-click again.
+if ! wait_for_change "$editor" 80x72+226+178 "$work/field-closed.png"; then
+    echo "no field showed by the knob; double-clicking again"
+    click_in "$editor" 263 191 1 2
+    wait_for_change "$editor" 80x72+226+178 "$work/field-closed.png" || echo "no field showed by the knob"
+fi
 sleep 0.5
 xdotool type --delay 80 3.5
 sleep 0.3
@@ -152,12 +158,6 @@ echo "parameters changed: ${changed:-none}; HF Gain now $hf"
 # 3.5 dB on the -18 to +18 dB linear range.
 [ "$changed" = "40 " ] && [ "$(calc "($hf - 0.597222)^2 < 0.000001")" -eq 1 ]
 check $? "typing 3.5 sets HF Gain alone (changed: ${changed:-none})"
-step "saving a preset under a typed name"
-save_preset "Take 7" save-preset
-preset_file="$XDG_CONFIG_HOME/KOV Audio/ZO Revarov/Presets/Take 7.ztpreset"
-saved=$(cd "$(dirname "$preset_file")" 2> /dev/null && ls)
-[ -f "$preset_file" ]
-check $? "the typed name names the saved preset (presets: ${saved:-none})"
 # The host sizes are tried last, in this session at 100 %.
 cp -r "$session_dir" "$work/session-100"
 
@@ -169,6 +169,14 @@ expect_size size-100-new 470x550 "Size -> 100 % in a window opened in this run"
 pick_size 4 size-200-again
 expect_size size-200-again 940x1100 "Size -> 200 % once more"
 save_session
+
+step "saving a preset under a typed name"
+save_preset "Take 7" save-preset
+preset_file="$XDG_CONFIG_HOME/KOV Audio/ZO Revarov/Presets/Take 7.ztpreset"
+for i in $(seq 1 40); do [ -f "$preset_file" ] && break; sleep 0.25; done
+saved=$(cd "$(dirname "$preset_file")" 2> /dev/null && ls)
+[ -f "$preset_file" ]
+check $? "the typed name names the saved preset (presets: ${saved:-none})"
 quit_ardour
 
 # --- Second run: the window restored with the session.

@@ -197,11 +197,17 @@ save_preset() { # save_preset NAME CAPTURE_NAME
     xdotool mousemove $((sx + sw / 2)) $((sy + $(calc "int(10 * $(scale))")))
     sleep 0.5
     xdotool click 1
-    sleep 2
+    # Typing starts once the dialog holds the keyboard, as a user would see.
+    local i dialog=
+    for i in $(seq 1 60); do
+        dialog=$(xdotool search --onlyvisible --name '^Save Preset$' 2> /dev/null | head -n 1)
+        [ -n "$dialog" ] && [ "$(xdotool getwindowfocus 2> /dev/null)" = "$dialog" ] && break
+        sleep 0.25
+    done
+    sleep 0.3
     import -window root "$work/$2-dialog.png"
     xdotool type --delay 80 "$1"
     xdotool key Return
-    sleep 1
 }
 
 # What shows of the editor at a host-imposed size must hold the whole strip: cut

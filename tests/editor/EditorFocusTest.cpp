@@ -151,6 +151,19 @@ TEST_F (EditorFocus, DialogsGiveTheKeyboardToTheirNameFieldAlone)
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), dialog->getTextEditor ("name"));
     type (*dialog, "Take");
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "Take");
+
+    // A window manager may hand the window the keyboard only after the field
+    // asked for it, and then no component holds it: the editor's next tick
+    // gives it to the field, whose text typing then replaces.
+    dialog->getPeer()->grabFocus();
+    pumpMessages();
+    ASSERT_TRUE (dialog->getPeer()->isFocused());
+    juce::Component::unfocusAllComponents();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    h.editor->timerCallback();
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), dialog->getTextEditor ("name"));
+    type (*dialog, "Take 7");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Take 7");
     press (*dialog, juce::KeyPress::escapeKey);
     pumpMessages();
     EXPECT_EQ (h.editor->getPresetDialog(), nullptr);
