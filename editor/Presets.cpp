@@ -1,5 +1,5 @@
 #include "editor/Presets.h"
-#include "editor/SafeFileWrite.h"
+#include "plugin/SafeFileWrite.h"
 
 #include "plugin/StateDocument.h"
 #include "plugin/ZTStripProcessor.h"

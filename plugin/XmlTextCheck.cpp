@@ -289,13 +289,18 @@ const char* skipByteOrderMark (const char* utf8, size_t& numBytes)
 
 bool isSafeXmlText (const char* utf8, size_t numBytes)
 {
+    return isSafeXmlText (utf8, numBytes, maxDocumentBytes);
+}
+
+bool isSafeXmlText (const char* utf8, size_t numBytes, size_t maxBytes)
+{
     if (utf8 == nullptr)
         return false;
 
     // Only the text up to the first 0 byte counts, but nothing past the size
     // limit is looked at.
-    numBytes = xmlTextLength (utf8, std::min (numBytes, maxDocumentBytes + 1));
-    if (numBytes > maxDocumentBytes || ! isWellFormedUtf8 (utf8, numBytes))
+    numBytes = xmlTextLength (utf8, std::min (numBytes, maxBytes + 1));
+    if (numBytes > maxBytes || ! isWellFormedUtf8 (utf8, numBytes))
         return false;
 
     if (hasUnsafeEntities (utf8, numBytes) || ! ShapeScan (utf8, numBytes).isSafe())

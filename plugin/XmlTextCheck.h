@@ -29,6 +29,9 @@ bool isWellFormedUtf8 (const void* data, size_t numBytes);
 // (the parser recurses per level); and few distinct attribute names (each new
 // name is inserted into a process-wide sorted pool).
 bool isSafeXmlText (const char* utf8, size_t numBytes);
+// The same with another size limit, for a document that wraps one of at most
+// maxDocumentBytes in a longer encoding (a host's state block).
+bool isSafeXmlText (const char* utf8, size_t numBytes, size_t maxBytes);
 
 // The length of the text: up to the first 0 byte, or numBytes.
 size_t xmlTextLength (const char* utf8, size_t numBytes);

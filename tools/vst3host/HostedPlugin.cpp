@@ -2,6 +2,7 @@
 
 #include "plugin/StateDocument.h"
 
+#include <climits>
 #include <cmath>
 
 namespace zthost
@@ -28,6 +29,29 @@ juce::File moduleToScan (const juce::File& bundle)
         return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
 #endif
     return bundle;
+}
+
+// A block in the host's state format: the plug-in's block as base64 text,
+// longer than the plug-in reads its own, but checked the same way.
+std::unique_ptr<juce::XmlElement> readHostStateBlock (const void* data, size_t size)
+{
+    if (data == nullptr || size <= 8 || size > HostedPlugin::maxHostStateBytes || juce::ByteOrder::littleEndianInt (data) != 0x21324356) // "VC2!"
+        return nullptr;
+    const auto length = static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    auto textBytes = std::min (size - 8, length);
+    const auto* text = ztstate::skipByteOrderMark (static_cast<const char*> (data) + 8, textBytes);
+    if (length == 0 || length > HostedPlugin::maxHostStateBytes || ! ztstate::isSafeXmlText (text, textBytes, HostedPlugin::maxHostStateBytes))
+        return nullptr;
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (ztstate::xmlTextLength (text, textBytes))));
+    return xml != nullptr && xml->hasTagName (hostStateTag) ? std::move (xml) : nullptr;
+}
+
+// The plug-in's own block as the plug-in reads it, or a host block around one.
+std::unique_ptr<juce::XmlElement> readAnyStateBlock (const juce::MemoryBlock& data)
+{
+    if (auto xml = ztstate::readStateBlock (data.getData(), static_cast<int> (juce::jmin<size_t> (data.getSize(), INT_MAX))))
+        return xml;
+    return readHostStateBlock (data.getData(), data.getSize());
 }
 } // namespace
 
@@ -247,7 +271,7 @@ juce::MemoryBlock HostedPlugin::checkedState (const juce::MemoryBlock& data, juc
     // The framework's hosting would parse the block with its unguarded XML
     // reader. The plug-in's own reader checks it first, and the hosting gets
     // the block again as the framework writes it.
-    const auto xml = ztstate::readStateBlock (data.getData(), static_cast<int> (data.getSize()));
+    const auto xml = readAnyStateBlock (data);
     if (xml == nullptr)
     {
         error = "not a JUCE binary state block";
@@ -287,8 +311,8 @@ bool HostedPlugin::setState (const juce::MemoryBlock& data, juce::String& error)
 
 std::unique_ptr<juce::XmlElement> HostedPlugin::extractPluginState (const juce::MemoryBlock& hostState)
 {
-    const auto xml = ztstate::readStateBlock (hostState.getData(), static_cast<int> (hostState.getSize()));
-    if (xml == nullptr || ! xml->hasTagName (hostStateTag))
+    const auto xml = readHostStateBlock (hostState.getData(), hostState.getSize());
+    if (xml == nullptr)
         return nullptr;
     return extractPluginState (*xml);
 }

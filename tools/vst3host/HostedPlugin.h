@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/XmlTextCheck.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -79,6 +81,12 @@ public:
     // What setState hands the plug-in for data: empty, with the reason, when
     // setState would refuse it.
     static juce::MemoryBlock checkedState (const juce::MemoryBlock& data, juce::String& error);
+
+    // The largest host state block that can carry a plug-in state the plug-in
+    // reads: its block (a document of at most ztstate::maxDocumentBytes) grows
+    // by a third in the host's base64 text, and the host's own XML and the
+    // framework's data beside it stay far below the margin on top.
+    static constexpr size_t maxHostStateBytes = ztstate::maxDocumentBytes / 3 * 4 + (size_t { 1 } << 18);
 
     // The plug-in's own state element inside a host state block (the
     // "PARAMS" tree with its scale properties), or null.

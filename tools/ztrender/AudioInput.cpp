@@ -1,5 +1,6 @@
 #include "AudioInput.h"
 
+#include "InputFile.h"
 #include "TestSignals.h"
 #include "WavFile.h"
 
@@ -99,17 +100,9 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
                                            juce::String& error)
 {
     const auto name = describe (file, role);
-    if (! file.existsAsFile())
-    {
-        error = name + " does not exist or is not a file";
+    auto stream = openRegularFile (file, name, error);
+    if (stream == nullptr)
         return nullptr;
-    }
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
-    {
-        error = "cannot read " + name + ": " + stream->getStatus().getErrorMessage();
-        return nullptr;
-    }
 
     const auto refuseRate = [&] (double rate)
     {

@@ -1,38 +1,43 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "plugin/SafeFileWrite.h"
 
-#include <memory>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace ztrender
 {
 
-// A 32-bit float WAV written a block at a time into a temporary file beside
-// the target, which replaces the target only in commit(). Destroyed without
-// a commit, it deletes the temporary file: a failed or interrupted render
-// leaves nothing behind.
+// A 32-bit float WAV of a length known from the start, written a block at a
+// time through the checked writer. Its header is right when first written, so
+// a pipe or a device, which cannot seek, takes it as a file does. Destroyed
+// without a commit, it leaves the target as it was: a failed or interrupted
+// render leaves nothing behind.
 class AudioOutput
 {
 public:
-    AudioOutput (const juce::File& target, double sampleRate, int channels);
-    ~AudioOutput();
+    AudioOutput (const juce::File& target, double sampleRate, int channels, juce::int64 length, ztfiles::StopRequest stop);
 
-    // False when the temporary file could not be created.
-    bool openedOk() const { return writer != nullptr; }
+    // Ok once open; otherwise why not.
+    juce::Result getStatus() const { return file.getStatus(); }
+    bool writesInPlace() const { return file.writesInPlace(); }
+
+    // False once a write failed; getStatus() says why.
     bool write (const juce::AudioBuffer<float>& block, int numSamples);
-    // Finishes the file and moves it over the target; false with a reason.
-    bool commit (juce::String& error);
+    // Checks that every sample arrived and flushes the file to the disk.
+    juce::Result finish();
+    // finish(), then moves the file over the target.
+    juce::Result commit();
 
-    // The temporary file, while there is one.
-    juce::File getTemporaryFile() const { return temporary.getFile(); }
+    // The 32-bit float WAV header the framework's writer leaves for this many
+    // frames once it is done: the same bytes, written first.
+    static juce::MemoryBlock header (double sampleRate, int channels, juce::int64 length);
 
 private:
-    juce::File target;
-    juce::TemporaryFile temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::int64 samplesWritten = 0;
+    ztfiles::FileWriter file;
     int channels;
-    bool failed = false;
+    juce::int64 length, written = 0;
+    juce::HeapBlock<float> interleaved;
+    int interleavedSize = 0;
 };
 
 } // namespace ztrender

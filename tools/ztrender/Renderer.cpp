@@ -2,6 +2,7 @@
 
 #include "AudioInput.h"
 #include "AudioOutput.h"
+#include "InputFile.h"
 #include "HostedPlugin.h"
 #include "TestSignals.h"
 
@@ -9,9 +10,6 @@ namespace ztrender
 {
 namespace
 {
-// A state block is a few kilobytes; anything near this is not one.
-constexpr juce::int64 largestStateFile = 16 * 1024 * 1024;
-
 // How often the meters are read back during the render: reading them means
 // a state round trip through the plug-in, so not every block.
 constexpr double meterSeconds = 0.05;
@@ -35,23 +33,7 @@ bool checkOutputTarget (const juce::File& target, const juce::String& role, juce
 
 bool readStateFile (const juce::File& file, juce::MemoryBlock& state, juce::String& error)
 {
-    if (! file.existsAsFile())
-    {
-        error = "cannot read state file " + file.getFullPathName();
-        return false;
-    }
-    if (file.getSize() > largestStateFile)
-    {
-        error = "state file " + file.getFullPathName() + " is larger than " + juce::String (largestStateFile / (1024 * 1024))
-                + " MB: not a state block";
-        return false;
-    }
-    if (! file.loadFileAsData (state))
-    {
-        error = "cannot read state file " + file.getFullPathName();
-        return false;
-    }
-    return true;
+    return readRegularFile (file, "state file " + file.getFullPathName(), zthost::HostedPlugin::maxHostStateBytes, state, error);
 }
 
 Meter readMeter (zthost::HostedPlugin& plugin, const char* id)
@@ -144,13 +126,31 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
 
     if (! checkOutputTarget (options.output, "output", error) || ! checkOutputTarget (options.saveState, "state output", error))
         return false;
+    if (options.output != juce::File() && options.saveState != juce::File() && ztfiles::sameFile (options.output, options.saveState))
+    {
+        error = "the output and --save-state name the same file, " + options.output.getFullPathName();
+        return false;
+    }
+    // Both are opened before the plug-in is loaded: a target that cannot be
+    // written fails at once, and a pipe's reader is waited for only here.
+    const auto stop = [&callbacks] { return callbacks.interrupted && callbacks.interrupted(); };
     std::unique_ptr<AudioOutput> output;
     if (options.output != juce::File())
     {
-        output = std::make_unique<AudioOutput> (options.output, rate, channels);
-        if (! output->openedOk())
+        output = std::make_unique<AudioOutput> (options.output, rate, channels, length, stop);
+        if (output->getStatus().failed())
         {
-            error = "cannot write " + options.output.getFullPathName();
+            error = output->getStatus().getErrorMessage();
+            return false;
+        }
+    }
+    std::unique_ptr<ztfiles::FileWriter> stateOutput;
+    if (options.saveState != juce::File())
+    {
+        stateOutput = std::make_unique<ztfiles::FileWriter> (options.saveState, stop);
+        if (stateOutput->getStatus().failed())
+        {
+            error = stateOutput->getStatus().getErrorMessage();
             return false;
         }
     }
@@ -195,9 +195,10 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
 
     for (juce::int64 done = 0; done < length;)
     {
-        if (callbacks.interrupted && callbacks.interrupted())
+        if (stop())
         {
-            error = "interrupted: nothing written";
+            const bool streamed = output != nullptr && output->writesInPlace();
+            error = streamed ? "interrupted" : "interrupted: nothing written";
             return false;
         }
         const int n = static_cast<int> (juce::jmin<juce::int64> (block, length - done));
@@ -218,7 +219,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
             outputPeak = juce::jmax (outputPeak, audio.getMagnitude (ch, 0, n));
         if (output != nullptr && ! output->write (audio, n))
         {
-            error = "cannot write " + options.output.getFullPathName();
+            error = output->getStatus().getErrorMessage();
             return false;
         }
 
@@ -248,29 +249,24 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     report.grComp = readMeter (*plugin, "grComp");
     report.grGate = readMeter (*plugin, "grGate");
 
-    // The state is written first, beside its target: should it fail, the
-    // output is never moved into place.
-    std::unique_ptr<juce::TemporaryFile> savedState;
-    if (options.saveState != juce::File())
+    // The state is written and on the disk before the output is moved into
+    // place: should it fail, neither replaces its target.
+    if (stateOutput != nullptr)
     {
         const auto saved = plugin->getState();
-        savedState = std::make_unique<juce::TemporaryFile> (options.saveState);
-        if (! savedState->getFile().replaceWithData (saved.getData(), saved.getSize()))
+        stateOutput->write (saved.getData(), saved.getSize());
+        const auto finished = stateOutput->finish();
+        if (finished.failed())
         {
-            error = "cannot write " + options.saveState.getFullPathName();
+            error = finished.getErrorMessage();
             return false;
         }
     }
-    if (output != nullptr && ! output->commit (error))
-        return false;
-    if (savedState != nullptr && ! savedState->overwriteTargetFileWithTemporary())
-    {
-        error = "cannot replace " + options.saveState.getFullPathName();
-        if (output != nullptr)
-            options.output.deleteFile();
-        return false;
-    }
-    return true;
+    auto committed = output != nullptr ? output->commit() : juce::Result::ok();
+    if (committed.wasOk() && stateOutput != nullptr)
+        committed = stateOutput->commit();
+    error = committed.getErrorMessage();
+    return committed.wasOk();
 }
 
 juce::String formatReport (const RenderOptions& options, const RenderReport& report)

@@ -110,7 +110,8 @@ double residentMemoryMiB()
 
 bool SoakReport::passed (const SoakOptions& options) const
 {
-    return nonFiniteSamples == 0 && samplesOverLimit == 0 && failedRestores == 0 && memoryGrowthMiB() <= options.memoryGrowthLimitMiB;
+    return nonFiniteSamples == 0 && samplesOverLimit == 0 && failedRestores == 0 && memorySamplesAfterSettle > 0
+           && memoryGrowthMiB() <= options.memoryGrowthLimitMiB;
 }
 
 SoakReport runSoak (zthost::HostedPlugin& plugin, const SoakOptions& options, const std::function<void (double)>& progress)
@@ -133,7 +134,7 @@ SoakReport runSoak (zthost::HostedPlugin& plugin, const SoakOptions& options, co
     const float untrimmedLimit = (float) std::pow (10.0, options.peakLimitDb / 20.0);
     double trimCeiling = 1.0; // at least the output trim's gain at the start of the block
     double now = 0.0, sceneEnd = 0.0, nextState = after (random, 0.0, options.stateEverySeconds);
-    double nextRate = after (random, 0.0, options.rateEverySeconds), nextMemory = 1.0, nextProgress = 10.0;
+    double nextRate = after (random, 0.0, options.rateEverySeconds), nextMemory = memorySampleSeconds, nextProgress = 10.0;
     Scene scene = Scene::programme;
     bool settled = false;
 
@@ -224,17 +225,23 @@ SoakReport runSoak (zthost::HostedPlugin& plugin, const SoakOptions& options, co
         report.smallestBlock = std::min (report.smallestBlock, n);
         report.largestBlock = std::max (report.largestBlock, n);
 
-        if (now >= nextMemory)
+        // The settle time is sampled when it is reached, not up to a second
+        // later, and so is the end: the growth between is always measured.
+        const bool settling = ! settled && now >= options.settleSeconds;
+        if (now >= nextMemory || settling || (settled && now >= options.seconds))
         {
             const double memory = residentMemoryMiB();
-            if (! settled && now >= options.settleSeconds)
+            if (settling)
             {
                 settled = true;
                 report.memoryAtSettleMiB = report.memoryMaxAfterSettleMiB = memory;
             }
             else if (settled)
+            {
                 report.memoryMaxAfterSettleMiB = std::max (report.memoryMaxAfterSettleMiB, memory);
-            nextMemory = now + 1.0;
+                ++report.memorySamplesAfterSettle;
+            }
+            nextMemory = now + memorySampleSeconds;
         }
         if (progress && now >= nextProgress)
         {

@@ -7,6 +7,10 @@
 
 namespace ztsoak
 {
+// Resident memory is sampled after every this many seconds of audio, at the
+// settle time and at the end.
+constexpr double memorySampleSeconds = 1.0;
+
 struct SoakOptions
 {
     double seconds = 600.0; // of audio, summed over every rate the run uses
@@ -33,6 +37,7 @@ struct SoakReport
     double peakDb = -200.0;
     double peakBeforeTrimDb = -200.0; // the peak less the output trim's boost
     double memoryAtSettleMiB = 0.0, memoryMaxAfterSettleMiB = 0.0, memoryAtEndMiB = 0.0;
+    int memorySamplesAfterSettle = 0; // without one, growth is unknown and the run fails
 
     double memoryGrowthMiB() const { return memoryMaxAfterSettleMiB - memoryAtSettleMiB; }
     bool passed (const SoakOptions& options) const;

@@ -22,7 +22,8 @@ const char* usage = "usage: ztsoak --plugin BUNDLE [--seconds S] [--seed N] [--s
                     "  not-a-number input. Fails on non-finite output, output above +24 dBFS plus what the\n"
                     "  output trim adds above 0 dB (it follows the clipping output amplifier), a refused\n"
                     "  state, or resident memory growing by more than 4 MiB after --settle seconds (default\n"
-                    "  60, or half of a shorter run; below --seconds). --seed is 0 to 4294967295 (default 1).\n";
+                    "  60, or half of a shorter run; at least 1 s below --seconds, as memory is sampled once\n"
+                    "  a second). --seed is 0 to 4294967295 (default 1).\n";
 
 void printReport (const ztsoak::SoakReport& r, const ztsoak::SoakOptions& o, double wallSeconds)
 {
@@ -36,6 +37,8 @@ void printReport (const ztsoak::SoakReport& r, const ztsoak::SoakOptions& o, dou
                  r.nonFiniteSamples, r.peakDb, r.peakBeforeTrimDb, r.samplesOverLimitUntrimmed, o.peakLimitDb, r.samplesOverLimit);
     std::printf ("  resident memory: %.2f MiB at %g s, at most %.2f MiB after (growth %.3f MiB), %.2f MiB at the end\n",
                  r.memoryAtSettleMiB, o.settleSeconds, r.memoryMaxAfterSettleMiB, r.memoryGrowthMiB(), r.memoryAtEndMiB);
+    if (r.memorySamplesAfterSettle == 0)
+        std::printf ("  resident memory was never sampled after the settle time\n");
     std::printf ("%s\n", r.passed (o) ? "PASSED" : "FAILED");
 }
 
@@ -120,19 +123,22 @@ int main (int argc, char** argv)
         std::cerr << "ztsoak: --plugin BUNDLE is required\n" << usage;
         return 2;
     }
-    // Memory growth is judged only after the settle time, so the run must
-    // outlast it: a short run asked for without --settle gets half its length.
-    if (options.settleSeconds >= options.seconds)
+    // Memory growth is judged only after the settle time, from samples taken
+    // once a second of audio, so the run must outlast it by that much: a short
+    // run asked for without --settle gets half its length, or less.
+    const double sampled = ztsoak::memorySampleSeconds;
+    if (options.settleSeconds > options.seconds - sampled)
     {
         if (settleGiven)
         {
-            std::fprintf (stderr, "ztsoak: --settle %g must be below --seconds %g: resident memory is checked only after the settle time\n",
-                          options.settleSeconds, options.seconds);
+            std::fprintf (stderr, "ztsoak: --settle %g must be at least %g s below --seconds %g: resident memory is checked only after the settle time, once a second\n",
+                          options.settleSeconds, sampled, options.seconds);
             return 2;
         }
+        const double lowered = std::max (0.0, std::min (options.seconds / 2.0, options.seconds - sampled));
         std::fprintf (stderr, "ztsoak: --settle lowered from %g to %g s to fit --seconds %g\n",
-                      options.settleSeconds, options.seconds / 2.0, options.seconds);
-        options.settleSeconds = options.seconds / 2.0;
+                      options.settleSeconds, lowered, options.seconds);
+        options.settleSeconds = lowered;
     }
 
     // The hosted plug-in needs the message manager of this, the host's, thread.
