@@ -30,13 +30,10 @@ juce::String temporaryName()
 }
 
 #if ! JUCE_WINDOWS
-// The system's reason, as a clause: "no space left on device".
+// The system's reason, as the framework's streams give it: "No space left on device".
 juce::String systemReason (int error)
 {
-    auto text = juce::String (std::strerror (error));
-    if (text.length() > 1 && juce::CharacterFunctions::isLowerCase (text[1]))
-        text = text.substring (0, 1).toLowerCase() + text.substring (1);
-    return text;
+    return juce::String (std::strerror (error));
 }
 
 std::string folderOf (const std::string& path)
@@ -198,6 +195,11 @@ juce::Result FileWriter::commit()
 bool sameFile (const juce::File& a, const juce::File& b)
 {
     return a == b;
+}
+
+bool isNamedPipe (const juce::File&)
+{
+    return false;
 }
 
 #else
@@ -365,6 +367,12 @@ bool sameFile (const juce::File& a, const juce::File& b)
     if (first.exists)
         return first.device == second.device && first.number == second.number && ! first.characterDevice;
     return first.path == second.path;
+}
+
+bool isNamedPipe (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
 }
 #endif
 

@@ -70,6 +70,9 @@ private:
 // Writes target with exactly these bytes through a FileWriter.
 juce::Result replaceFileWith (const juce::File& target, const juce::MemoryBlock& bytes, const StopRequest& stop = {});
 
+// Whether file is a named pipe, which a FileWriter opens only once it has a reader.
+bool isNamedPipe (const juce::File& file);
+
 // Whether a and b name one file: the same file by two names or through a
 // link, or two links to one file that does not exist yet. A character device
 // (/dev/null, a terminal) keeps nothing and counts as no file.

@@ -3,6 +3,10 @@
 
 #include "plugin/ParameterLayout.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 using namespace zthosttest;
 
 namespace
@@ -105,10 +109,10 @@ juce::MemoryBlock hostState (const juce::MemoryBlock& pluginPart)
     return block;
 }
 
-// A name one file system entry may take, but not with a temporary suffix.
-juce::String longestName (const char* extension)
+// A name longer than one file system entry may take.
+juce::String tooLongName (const char* extension)
 {
-    return juce::String::repeatedString ("n", 250 - static_cast<int> (strlen (extension))) + extension;
+    return juce::String::repeatedString ("n", 256 - static_cast<int> (strlen (extension))) + extension;
 }
 } // namespace
 
@@ -123,6 +127,7 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         juce::StringArray args;     // after the input; "-o out.wav" is added
         juce::int64 renderedLength; // frames in out.wav, or noOutput: the tool fails
         const char* message;        // a part of what it says on stderr
+        const char* inputName = "case.wav";
     };
     const char cutCharacter[] = "<PARAMS x=\"\xc3";
     const char notParams[] = "<OTHER/>";
@@ -148,8 +153,20 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         { "state cut inside a character", plain, { "--state", "cut.state" }, noOutput, "not a JUCE binary state block" },
         { "state with garbage for the plug-in", plain, { "--state", "garbage.state" }, noOutput, "the plug-in refused the state" },
         { "state of another kind", plain, { "--state", "other.state" }, noOutput, "the plug-in refused the state" },
-        { "output cannot be created", plain, { "-o", longestName (".wav") }, noOutput, "cannot write" },
-        { "state cannot be saved after the render", plain, { "--save-state", longestName (".state") }, noOutput, "cannot write" },
+        { "output name too long", plain, { "-o", tooLongName (".wav") }, noOutput, "could not be written" },
+        { "state name too long", plain, { "--save-state", tooLongName (".state") }, noOutput, "could not be written" },
+        { "output and state are one file", plain, { "--save-state", "out.wav" }, noOutput, "name the same file" },
+        { "state whose document is 900 KiB", plain, { "--state", "large.state" }, 4800, "" },
+        { "state larger than any the plug-in reads", plain, { "--state", "huge.state" }, noOutput, "is larger than" },
+#if ! JUCE_WINDOWS
+        { "state is a link to the output", plain, { "--save-state", "alias.state" }, noOutput, "name the same file" },
+        { "output on a full disk", plain, { "-o", "/dev/full" }, noOutput, "\"/dev/full\" could not be written: No space left on device" },
+        { "state on a full disk", plain, { "--save-state", "/dev/full" }, noOutput, "could not be written: No space left on device" },
+        { "state without end", plain, { "--state", "/dev/zero" }, noOutput, "/dev/zero is not a regular file (a character device)" },
+        { "input from a pipe without a writer", {}, {}, noOutput, "pipe is not a regular file (a pipe)", "pipe" },
+        { "side chain from a pipe without a writer", plain, { "--sidechain", "pipe" }, noOutput, "pipe is not a regular file (a pipe)" },
+        { "state from a pipe without a writer", plain, { "--state", "pipe" }, noOutput, "pipe is not a regular file (a pipe)" },
+#endif
     };
     scratch.folder.getChildFile ("cut.state").replaceWithData (stateBlock (cutCharacter, strlen (cutCharacter)).getData(), 20);
     const char notXml[] = "\x01\x02 no XML here <<<";
@@ -157,6 +174,18 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
     scratch.folder.getChildFile ("garbage.state").replaceWithData (garbage.getData(), garbage.getSize());
     const auto other = hostState (stateBlock (notParams, strlen (notParams)));
     scratch.folder.getChildFile ("other.state").replaceWithData (other.getData(), other.getSize());
+    // A plug-in document far larger than the plug-in writes, yet within what
+    // it reads: the host block around it is larger than the document limit.
+    const auto largeText = "<PARAMS><!--" + std::string (900 * 1024, ' ') + "--></PARAMS>";
+    const auto large = hostState (stateBlock (largeText.data(), largeText.size()));
+    EXPECT_GT (large.getSize(), ztstate::maxDocumentBytes);
+    scratch.folder.getChildFile ("large.state").replaceWithData (large.getData(), large.getSize());
+    juce::MemoryBlock huge (zthost::HostedPlugin::maxHostStateBytes + 1, true);
+    scratch.folder.getChildFile ("huge.state").replaceWithData (huge.getData(), huge.getSize());
+#if ! JUCE_WINDOWS
+    ASSERT_TRUE (scratch.folder.getChildFile ("out.wav").createSymbolicLink (scratch.folder.getChildFile ("alias.state"), true));
+    ASSERT_EQ (mkfifo (scratch.folder.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
+#endif
     const auto withStates = fileNames (scratch.folder);
 
     for (const auto& c : cases)
@@ -164,7 +193,7 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         SCOPED_TRACE (c.what);
         const auto input = scratch.folder.getChildFile ("case.wav");
         input.replaceWithData (c.input.getData(), c.input.getSize());
-        juce::StringArray args { "case.wav" };
+        juce::StringArray args { c.inputName };
         args.addArray (c.args);
         if (! c.args.contains ("-o"))
             args.addArray ({ "-o", "out.wav" });
@@ -247,7 +276,7 @@ TEST (RenderTool, AnInterruptedRenderLeavesNoFile)
     // The shell starts a long render, waits for its temporary file and
     // interrupts it as Ctrl-C would.
     const juce::String script = "\"$0\" --plugin \"$1\" --generate drums --seconds 3600 -o out.wav 2> /dev/null & pid=$!; "
-                                "for i in $(seq 400); do ls | grep -q _temp && break; sleep 0.05; done; "
+                                "for i in $(seq 1200); do ls -A | grep -q zt-save && break; sleep 0.05; done; "
                                 "kill -INT $pid; wait $pid; echo rc=$?";
     const juce::File previous = juce::File::getCurrentWorkingDirectory();
     scratch.folder.setAsCurrentWorkingDirectory();
@@ -259,6 +288,27 @@ TEST (RenderTool, AnInterruptedRenderLeavesNoFile)
     const auto output = shell.readAllProcessOutput();
     EXPECT_TRUE (output.contains ("rc=130")) << output;
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray());
+}
+
+TEST (RenderTool, AnInterruptWhileWaitingForAPipesReaderEndsTheRun)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ (mkfifo (scratch.folder.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
+    // Nobody ever reads the pipe: the tool says it waits, and is interrupted there.
+    const juce::String script = "\"$0\" --plugin \"$1\" --generate drums -o pipe --save-state pipe.state 2> err.txt & pid=$!; "
+                                "for i in $(seq 1200); do grep -q 'waiting for its reader' err.txt && break; sleep 0.05; done; "
+                                "kill -INT $pid; wait $pid; echo rc=$?; cat err.txt; rm err.txt";
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    scratch.folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess shell;
+    const bool started = shell.start (juce::StringArray { "/bin/sh", "-c", script, renderTool().getFullPathName(), bundle().getFullPathName() });
+    previous.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE (started);
+
+    const auto output = shell.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("rc=130")) << output;
+    EXPECT_TRUE (output.contains ("could not be written: interrupted")) << output;
+    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "pipe" }));
 }
 #endif
 

@@ -1,6 +1,10 @@
 #include "RenderToolSupport.h"
 #include "TestSignals.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 using namespace zthosttest;
 
 TEST (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
@@ -75,7 +79,65 @@ TEST (RenderTool, AGeneratedRenderWritesAFloatWavOfTheRightLength)
     for (const auto* line : { "output peak: ", "grComp: ", "grGate: " })
         EXPECT_TRUE (result.output.contains (line)) << result.output;
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "drums.wav" }));
+
+    // The header is written first, yet it is the one the framework's writer
+    // leaves once it knows the length: the same bytes, sample for sample.
+    juce::AudioBuffer<float> samples (2, 66150);
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (scratch.folder.getChildFile ("drums.wav")), true));
+        ASSERT_NE (reader, nullptr);
+        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    }
+    writeWav (scratch.folder.getChildFile ("framework.wav"), samples, 44100.0);
+    juce::MemoryBlock ours, framework;
+    ASSERT_TRUE (scratch.folder.getChildFile ("drums.wav").loadFileAsData (ours));
+    ASSERT_TRUE (scratch.folder.getChildFile ("framework.wav").loadFileAsData (framework));
+    EXPECT_TRUE (ours == framework);
 }
+
+#if ! JUCE_WINDOWS
+TEST (RenderTool, WritesThroughLinksKeepsPermissionsAndWritesPipesInPlace)
+{
+    ScratchFolder scratch;
+    const auto target = scratch.folder.getChildFile ("target.wav");
+    target.replaceWithText ("the old file");
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+    ASSERT_TRUE (target.createSymbolicLink (scratch.folder.getChildFile ("link.wav"), true));
+    ASSERT_EQ (mkfifo (scratch.folder.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
+
+    // The same render into a file, through a link, into a named pipe and into
+    // standard output when that is a pipe: the report must stay out of it.
+    const juce::String render = "\"$0\" --plugin \"$1\" --generate sine --seconds 0.5";
+    const juce::String script = render + " -o file.wav > /dev/null && " + render + " -o link.wav > /dev/null && "
+                                + "{ cat pipe > from-pipe.wav & } && " + render + " -o pipe > /dev/null && wait && "
+                                + render + " -o /dev/stdout 2> /dev/null | cat > from-stdout.wav && echo done";
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    scratch.folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess shell;
+    const bool started = shell.start (juce::StringArray { "/bin/sh", "-c", script, renderTool().getFullPathName(), bundle().getFullPathName() });
+    previous.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE (started);
+    const auto output = shell.readAllProcessOutput();
+    ASSERT_TRUE (output.contains ("done")) << output;
+
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (scratch.folder.getChildFile ("file.wav").loadFileAsData (expected));
+    EXPECT_EQ (readWavInfo (scratch.folder.getChildFile ("file.wav")).length, 24000);
+    for (const auto* name : { "target.wav", "from-pipe.wav", "from-stdout.wav" })
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (scratch.folder.getChildFile (name).loadFileAsData (bytes) && bytes == expected) << name;
+    }
+    EXPECT_TRUE (scratch.folder.getChildFile ("link.wav").isSymbolicLink());
+    struct stat info {};
+    ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    ASSERT_EQ (stat (scratch.folder.getChildFile ("pipe").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "file.wav", "from-pipe.wav", "from-stdout.wav", "link.wav", "pipe", "target.wav" }));
+}
+#endif
 
 namespace
 {

@@ -134,6 +134,9 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     // Both are opened before the plug-in is loaded: a target that cannot be
     // written fails at once, and a pipe's reader is waited for only here.
     const auto stop = [&callbacks] { return callbacks.interrupted && callbacks.interrupted(); };
+    for (const auto* target : { &options.output, &options.saveState })
+        if (*target != juce::File() && ztfiles::isNamedPipe (*target))
+            warn (target->getFullPathName() + " is a named pipe: waiting for its reader");
     std::unique_ptr<AudioOutput> output;
     if (options.output != juce::File())
     {
