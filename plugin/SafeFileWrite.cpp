@@ -226,7 +226,11 @@ void FileWriter::open()
                     return;
                 if (errno != ENXIO && errno != EINTR)
                     return fail (systemReason (errno));
-                if (stop && stop())
+                // With nothing to end the wait (the plug-in's message thread),
+                // a pipe nobody reads is an error, not a wait.
+                if (! stop)
+                    return fail ("no program reads this named pipe");
+                if (stop())
                     return fail ("interrupted");
                 ::poll (nullptr, 0, 50);
             }
@@ -300,6 +304,8 @@ bool FileWriter::write (const void* data, size_t numBytes)
             return fail ("nothing more could be written"), false;
         if (errno != EINTR && errno != EAGAIN)
             return fail (systemReason (errno)), false;
+        if (errno == EAGAIN && ! stop)
+            return fail ("the named pipe's reader takes no more"), false;
         if (stop && stop())
             return fail ("interrupted"), false;
         // A full pipe: wait for room a little at a time, listening for a stop.

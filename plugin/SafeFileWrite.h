@@ -15,7 +15,8 @@
 namespace ztfiles
 {
 // Asked while a write waits (for a named pipe's reader, or for room in the
-// pipe); true gives the write up.
+// pipe); true gives the write up. Without one, nothing waits: a pipe with no
+// reader, or one that takes no more, fails the write at once.
 using StopRequest = std::function<bool()>;
 
 class FileWriter : public juce::OutputStream
