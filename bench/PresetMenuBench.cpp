@@ -1,6 +1,6 @@
-// The preset menu with many user presets: building the menu (the folder's
-// listing included) for a folder of N presets, and opening the Presets
-// submenu's window, which needs a display (run under xvfb-run).
+// The preset menu with many user presets: listing a folder of N presets,
+// building the menu (the listing included), and opening the Presets submenu's
+// window, which needs a display (run under xvfb-run).
 
 #include "ProcessorHarness.h"
 
@@ -27,6 +27,15 @@ void fillPresetFolder (int count)
     for (int i = 1; i <= count; ++i)
         folder.getChildFile ("Take " + juce::String (i) + ztpresets::presetExtension).create();
 }
+
+// The folder's listing alone: names and their order.
+void BM_ListUserPresets (benchmark::State& state)
+{
+    fillPresetFolder ((int) state.range (0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (ztpresets::findUserPresets().size());
+}
+BENCHMARK (BM_ListUserPresets)->Arg (5000)->Arg (50000)->Unit (benchmark::kMillisecond);
 
 void BM_BuildPresetMenu (benchmark::State& state)
 {

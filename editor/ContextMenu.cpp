@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ztmenu
 {
@@ -28,7 +29,7 @@ void addPresetGroups (juce::PopupMenu& menu, const juce::Array<juce::File>& file
         juce::PopupMenu group;
         addPresetItems (group, files, begin, end, actions);
         menu.addSubMenu (ztpresets::presetName (files.getReference (begin)) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + ztpresets::presetName (files.getReference (end - 1)),
-                         group);
+                         std::move (group));
     }
 }
 } // namespace
@@ -63,9 +64,9 @@ juce::PopupMenu build (float currentScale, const Actions& actions)
     juce::PopupMenu menu;
     menu.addSectionHeader (headerText);
     menu.addSeparator();
-    menu.addSubMenu ("Presets", presets);
+    menu.addSubMenu ("Presets", std::move (presets));
     menu.addSeparator();
-    menu.addSubMenu ("Size", sizes);
+    menu.addSubMenu ("Size", std::move (sizes));
     menu.addSeparator();
     menu.addItem ("Manual...", true, false, actions.openManual);
     return menu;
