@@ -26,6 +26,14 @@ inline constexpr std::array<SizeChoice, 5> sizeChoices { {
 inline constexpr const char* headerText = "Tessary Vedudod  v" JucePlugin_VersionString;
 inline constexpr const char* manualAddress = "https://kov-audio.example.org/manuals/tessary-vedudod";
 
+// Up to this many user presets are listed in the Presets menu itself. A longer
+// list is split into submenus of nearly equal size, each named by its first
+// and last preset. A group holds this many at most, or the square root of the
+// number of presets once that is larger (100 for the most a listing gives), so
+// that neither the list of groups nor one group is more than a few columns of
+// a screen, and the framework scrolls what is left over.
+inline constexpr int maxUngroupedPresets = 40;
+
 // What the items do; each runs later, on the message thread, once chosen.
 struct Actions
 {

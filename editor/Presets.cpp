@@ -5,6 +5,7 @@
 #include "plugin/ZTStripProcessor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ juce::File getPresetFolder()
     return folder;
 }
 
+namespace
+{
+// Compared byte by byte: the name need not be UTF-8, and decoding a malformed
+// sequence could swallow the dot that follows it.
+bool hasPresetExtension (const juce::String& fileName)
+{
+    const std::string name (fileName.toRawUTF8());
+    const std::string extension (presetExtension);
+    if (name.size() < extension.size())
+        return false;
+    const auto ending = name.substr (name.size() - extension.size());
+    if (juce::File::areFileNamesCaseSensitive())
+        return ending == extension;
+    return std::equal (ending.begin(), ending.end(), extension.begin(), [] (char a, char b)
+                       { return std::tolower ((unsigned char) a) == std::tolower ((unsigned char) b); });
+}
+} // namespace
+
 juce::Array<juce::File> findUserPresets()
 {
     struct Listed
@@ -40,10 +59,20 @@ juce::Array<juce::File> findUserPresets()
         juce::String name;
     };
     std::vector<Listed> listed;
-    for (const auto& file : getPresetFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                                              juce::String ("*") + presetExtension))
-        if (! file.getFileName().startsWithChar ('.')) // hidden here, and wherever the folder is copied to
-            listed.push_back ({ file, presetName (file) });
+
+    // Every entry counts towards the limit, also those that are not presets:
+    // the iterator's own filters would pass over any number of them unseen.
+    int looked = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (getPresetFolder(), false, "*", juce::File::findFilesAndDirectories))
+    {
+        if (++looked > maxListedEntries)
+            break;
+        const auto& file = entry.getFile();
+        if (entry.isDirectory() || entry.isHidden() || file.getFileName().startsWithChar ('.') // hidden here, and wherever the folder is copied to
+            || ! hasPresetExtension (file.getFileName()))
+            continue;
+        listed.push_back ({ file, presetName (file) });
+    }
 
     // The folder listing's order differs between systems; the menu's must not,
     // even for names that differ only in case or in what the menu cannot show.

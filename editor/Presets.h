@@ -29,8 +29,13 @@ juce::File getPresetFolder();
 
 inline constexpr const char* presetExtension = ".ztpreset";
 
+// At most this many entries of the preset folder are looked at, whatever they
+// are, so that a folder of a million files cannot stall the message thread.
+inline constexpr int maxListedEntries = 10000;
+
 // The user presets in the preset folder (not its subfolders, not hidden files),
-// sorted by their menu text without regard to case.
+// sorted by their menu text without regard to case. Only the first
+// maxListedEntries entries the system lists are looked at.
 juce::Array<juce::File> findUserPresets();
 
 inline constexpr int maxShownNameLength = 60;

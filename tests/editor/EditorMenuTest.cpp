@@ -277,3 +277,84 @@ TEST_F (EditorWindow, MenuAndDialogsAreDrawnAtTheEditorsScale)
         widgettest::pumpMessages();
     }
 }
+
+namespace
+{
+// The windows on the desktop now that were not among `before`, in the order
+// they opened: the menu and its open submenus.
+juce::Array<juce::Component*> windowsOpenedSince (const juce::Array<juce::Component*>& before)
+{
+    juce::Array<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); ! before.contains (c) && c->isShowing())
+            windows.add (c);
+    return windows;
+}
+
+juce::Array<juce::Component*> desktopWindows()
+{
+    return windowsOpenedSince ({});
+}
+
+// Menus open and move synchronously. No messages run in between: the menu's
+// timer would close it whenever the virtual display gives no window the focus.
+void press (juce::Component* menuWindow, int keyCode)
+{
+    menuWindow->keyPressed (juce::KeyPress (keyCode));
+}
+} // namespace
+
+TEST_F (EditorWindow, ThousandsOfPresetsStayOnTheScreenAndTheLastOneLoads)
+{
+    ZT_REQUIRE_DISPLAY_OR_SKIP();
+    const int count = 5000;
+    const auto folder = ztpresets::getPresetFolder();
+    for (int i = 1; i <= count; ++i)
+        ASSERT_TRUE (folder.getChildFile ("Take " + juce::String (i) + ".ztpreset").replaceWithText ("<PARAMS/>"));
+    ASSERT_TRUE (folder.getChildFile ("Take " + juce::String (count) + ".ztpreset")
+                     .replaceWithText ("<PARAMS><PARAM id=\"compThr\" value=\"-7\"/></PARAMS>"));
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        ZTStripProcessor processor;
+        ZTEditor editor (processor);
+        editor.setScale (scale);
+
+        const auto before = desktopWindows();
+        editor.showContextMenu ({ 200, 200 });
+        auto windows = windowsOpenedSince (before);
+        ASSERT_EQ (windows.size(), 1);
+        press (windows.getLast(), juce::KeyPress::downKey);  // Presets
+        press (windows.getLast(), juce::KeyPress::rightKey); // its first item
+        windows = windowsOpenedSince (before);
+        ASSERT_EQ (windows.size(), 2);
+
+        // Up from a window's first item goes round to its last: the last group,
+        // then the last preset in it.
+        press (windows.getLast(), juce::KeyPress::upKey);
+        press (windows.getLast(), juce::KeyPress::rightKey);
+        windows = windowsOpenedSince (before);
+        ASSERT_EQ (windows.size(), 3);
+        press (windows.getLast(), juce::KeyPress::upKey);
+
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        juce::Image shot (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
+        for (auto* w : windows)
+        {
+            ASSERT_NE (w->getPeer(), nullptr);
+            const auto bounds = w->getPeer()->getBounds();
+            EXPECT_TRUE (screen.contains (bounds)) << bounds.toString() << " on " << screen.toString();
+            juce::Graphics g (shot);
+            g.drawImage (w->createComponentSnapshot (w->getLocalBounds(), true, scale), bounds.toFloat());
+        }
+        widgettest::saveRender (shot, "preset-menu-" + juce::String (count) + "-at-" + juce::String (juce::roundToInt (scale * 100)));
+
+        press (windows.getLast(), juce::KeyPress::returnKey);
+        widgettest::pumpMessages(); // the chosen item's action is posted
+        EXPECT_FLOAT_EQ (raw (processor, "compThr"), -7.0f);
+        juce::PopupMenu::dismissAllActiveMenus();
+        widgettest::pumpMessages();
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
@@ -235,6 +237,83 @@ TEST_F (PresetFiles, UserPresetsShowOnOneLineSortedWithoutCaseAndHiddenFilesLeft
         ASSERT_FALSE (loaded.isEmpty());
         EXPECT_EQ (std::string (loaded.getLast().getFileName().toRawUTF8()), c.fileName);
     }
+}
+
+TEST_F (PresetFiles, LongListsAreGroupedInOrderIntoSubmenusNamedByTheirEnds)
+{
+    const auto folder = ztpresets::getPresetFolder();
+    int written = 0;
+    for (const int count : { 40, 41, 1601, 5000 })
+    {
+        SCOPED_TRACE (count);
+        while (written < count)
+        {
+            ++written;
+            ASSERT_TRUE (folder.getChildFile ("Take " + juce::String (written) + ".ztpreset").create());
+        }
+
+        Recorder recorder;
+        const auto menu = ztmenu::build (1.0f, recorder.actions());
+        const auto presets = itemsOf (submenu (menu, "Presets"));
+        const std::vector<const juce::PopupMenu::Item*> listed (presets.begin() + 11, presets.end());
+
+        // Every preset once, in order, each loading its own file.
+        juce::StringArray shown;
+        std::vector<size_t> groupSizes;
+        for (const auto* item : listed)
+        {
+            if (item->subMenu == nullptr)
+            {
+                shown.add (item->text);
+                item->action();
+                continue;
+            }
+            const auto inGroup = itemsOf (*item->subMenu);
+            ASSERT_FALSE (inGroup.empty());
+            EXPECT_EQ (item->text, inGroup.front()->text + juce::String::fromUTF8 (" \xe2\x80\x93 ") + inGroup.back()->text);
+            groupSizes.push_back (inGroup.size());
+            for (const auto* presetItem : inGroup)
+            {
+                EXPECT_EQ (presetItem->subMenu, nullptr);
+                shown.add (presetItem->text);
+                presetItem->action();
+            }
+        }
+        ASSERT_EQ (shown.size(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_EQ (shown[i], "Take " + juce::String (i + 1));
+            ASSERT_EQ (recorder.calls[i], "load Take " + juce::String (i + 1) + ".ztpreset");
+        }
+
+        // A short list stays flat; a long one has neither many groups nor
+        // large ones, and no group much smaller than the others.
+        const auto limit = (size_t) std::max (ztmenu::maxUngroupedPresets, (int) std::ceil (std::sqrt ((double) count)));
+        if (count <= ztmenu::maxUngroupedPresets)
+        {
+            EXPECT_TRUE (groupSizes.empty());
+            continue;
+        }
+        EXPECT_EQ (groupSizes.size(), listed.size());
+        EXPECT_LE (groupSizes.size(), limit);
+        EXPECT_LE (*std::max_element (groupSizes.begin(), groupSizes.end()), limit);
+        EXPECT_LE (*std::max_element (groupSizes.begin(), groupSizes.end()) - *std::min_element (groupSizes.begin(), groupSizes.end()), 1u);
+    }
+}
+
+TEST_F (PresetFiles, ListingLooksAtABoundedNumberOfFolderEntries)
+{
+    // Other entries count too: a folder of anything at all is read only so far.
+    const auto folder = ztpresets::getPresetFolder();
+    const int others = 200;
+    for (int i = 0; i < others; ++i)
+        ASSERT_TRUE (folder.getChildFile ("notes " + juce::String (i) + ".txt").create());
+    for (int i = 0; i < ztpresets::maxListedEntries + 100; ++i)
+        ASSERT_TRUE (folder.getChildFile ("Take " + juce::String (i) + ".ztpreset").create());
+
+    const auto listed = ztpresets::findUserPresets().size();
+    EXPECT_LE (listed, ztpresets::maxListedEntries);
+    EXPECT_GE (listed, ztpresets::maxListedEntries - others);
 }
 
 TEST_F (PresetFiles, SizeItemIsTickedOnlyNearItsScale)
