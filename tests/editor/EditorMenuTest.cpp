@@ -166,7 +166,7 @@ bool isPipe (const juce::File& file)
 // document (or as no settings): nothing waits for a writer, nothing replaces it.
 TEST_F (EditorMenu, NamedPipesInPlaceOfFilesAreRefusedWithoutWaiting)
 {
-    const auto layoutFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zt-layout-pipes", "");
+    const auto layoutFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("layout-pipes");
     const kovsum::DesignSettings::FileLocations layoutFiles { layoutFolder.getChildFile ("user.layout"), layoutFolder.getChildFile ("all.layout") };
     const auto preset = ztpresets::getPresetFolder().getChildFile ("Piped.ztpreset");
     PipeWatch watch ({ makePipe (getStartupDefaultFile()), makePipe (preset), makePipe (getSettingsFileLocation()),
@@ -194,8 +194,9 @@ TEST_F (EditorMenu, NamedPipesInPlaceOfFilesAreRefusedWithoutWaiting)
     EXPECT_FLOAT_EQ (raw (*processor, "compThr"), -8.0f);
 
     kovsum::DesignSettings layout (layoutFiles);
-    EXPECT_TRUE (watch.returnsWithoutWaiting ([&] { EXPECT_EQ (layout.getBounds ("zt_fader", { 1, 2, 3, 4 }), juce::Rectangle<int> (1, 2, 3, 4)); }))
-        << "reading the layout";
+    juce::Rectangle<int> faderBounds;
+    EXPECT_TRUE (watch.returnsWithoutWaiting ([&] { faderBounds = layout.getBounds ("zt_fader", { 1, 2, 3, 4 }); })) << "reading the layout";
+    EXPECT_EQ (faderBounds, juce::Rectangle<int> (1, 2, 3, 4));
 
     editor.reset();
     EXPECT_FALSE (getSettingsFile().needsToBeSaved());
