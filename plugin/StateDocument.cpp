@@ -90,7 +90,8 @@ bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes)
     if (total > maxDocumentBytes)
         return false;
 
-    bytes.replaceAll (buffer.getData(), total);
+    buffer.setSize (total);
+    bytes.swapWith (buffer);
     return true;
 #endif
 }
