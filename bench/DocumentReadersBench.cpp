@@ -1,6 +1,7 @@
 // Hostile documents through every reader of outside input: the host state
 // block, a preset file, the startup default read at construction, the layout
-// file and the typed entry of a knob. Each kind is about 1 MiB (or far larger
+// file, the editor settings file, named pipes in place of those files and the
+// typed entry of a knob. Each kind is about 1 MiB (or far larger
 // where the point is refusing it by its size) and must be refused or read in
 // well under 50 ms. The second argument is the size in KiB, so smaller sizes
 // can be compared with builds that take far longer.
@@ -8,6 +9,7 @@
 #include "ProcessorHarness.h"
 
 #include "editor/DesignSettings.h"
+#include "editor/EditorSettings.h"
 #include "editor/Presets.h"
 #include "editor/ValueEntrySlider.h"
 
@@ -15,6 +17,10 @@
 
 #include <memory>
 #include <string>
+
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -239,6 +245,120 @@ void BM_LayoutFileBinary (benchmark::State& state)
     folder.deleteRecursively();
 }
 
+// The framework's binary properties form: a count, then key and value
+// strings each ending in a 0 byte; compressed behind "CPRP".
+std::string propertiesBinary (int count, const std::string& pairs, bool compressed)
+{
+    juce::MemoryOutputStream body;
+    body.writeInt (count);
+    body.write (pairs.data(), pairs.size());
+
+    juce::MemoryOutputStream file;
+    file.write (compressed ? "CPRP" : "PROP", 4);
+    if (compressed)
+    {
+        juce::GZIPCompressorOutputStream zipped (file, 9);
+        zipped << body.getMemoryBlock();
+    }
+    else
+        file << body.getMemoryBlock();
+    return { static_cast<const char*> (file.getData()), file.getDataSize() };
+}
+
+enum SettingsKind
+{
+    settingsPlain,
+    settingsNested,
+    settingsManyValues,
+    settingsManyKeys,
+    settingsBomb,
+    numSettingsKinds
+};
+
+std::string settingsDocument (SettingsKind kind)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"defaultScale\" val=\"1.5\"/>\n";
+    const std::string tail = "</PROPERTIES>\n";
+    std::string s;
+    switch (kind)
+    {
+        case settingsNested:
+        {
+            std::string nested;
+            for (int i = 0; i < 50000; ++i)
+                nested += "<a>";
+            for (int i = 0; i < 50000; ++i)
+                nested += "</a>";
+            return head + "<VALUE name=\"x\">" + nested + "</VALUE>" + tail;
+        }
+        case settingsManyValues:
+            for (int i = 0; i < 200000; ++i)
+                s += "<VALUE name=\"key" + std::to_string (i) + "\" val=\"1\"/>\n";
+            return head + s + tail;
+        case settingsManyKeys:
+            for (int i = 0; i < 200000; ++i)
+                s += "key" + std::to_string (i) + std::string ("\0" "1\0", 3);
+            return propertiesBinary (200000, s, false);
+        case settingsBomb:
+            return propertiesBinary (1, "defaultScale" + std::string (1, '\0') + std::string (64u << 20, '1'), true);
+        case settingsPlain:
+        case numSettingsKinds:
+            break;
+    }
+    return head + tail;
+}
+
+// The editor settings as the editor reads them on first use.
+void BM_SettingsFile (benchmark::State& state)
+{
+    const auto kind = (SettingsKind) state.range (0);
+    const auto file = scratchFile ("bench.settings");
+    const auto bytes = settingsDocument (kind);
+    writeFile (file, bytes);
+
+    for (auto _ : state)
+    {
+        EditorSettingsFile settings (file);
+        benchmark::DoNotOptimize (settings.getDoubleValue ("defaultScale", 1.0));
+    }
+    const char* const names[] { "XML, one value", "XML nested 50,000 deep", "XML, 200,000 values", "binary, 200,000 keys", "compressed, unpacks to 64 MiB" };
+    state.SetLabel (std::string (names[kind]) + ", " + std::to_string ((bytes.size() + 1023) / 1024) + " KiB on disk");
+    file.deleteFile();
+}
+
+#if ! JUCE_WINDOWS
+// A named pipe in place of a file, with no writer: each reader refuses it at
+// once instead of waiting for one.
+void BM_NamedPipe (benchmark::State& state)
+{
+    const auto which = state.range (0);
+    const auto pipe = which == 0 ? scratchFile ("pipe.settings") : which == 1 ? getStartupDefaultFile() : scratchFile ("pipe.ztpreset");
+    pipe.getParentDirectory().createDirectory();
+    pipe.deleteFile();
+    if (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) != 0)
+    {
+        state.SkipWithError ("no named pipe");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        if (which == 0)
+        {
+            EditorSettingsFile settings (pipe);
+            benchmark::DoNotOptimize (settings.getDoubleValue ("defaultScale", 1.0));
+        }
+        else if (which == 1)
+            ZTStripProcessor p;
+        else
+            benchmark::DoNotOptimize (ztpresets::loadPresetFile (processor(), pipe));
+    }
+    const char* const names[] { "settings file (editor opening)", "startup default (instantiation)", "preset" };
+    state.SetLabel (names[which]);
+    pipe.deleteFile();
+}
+#endif
+
 // Typed into a knob's entry field: digits, engineering notation with a
 // long fraction, and a long exponent before the k.
 void BM_TypedEntry (benchmark::State& state)
@@ -266,6 +386,10 @@ BENCHMARK (BM_PresetFile)->Apply (documentKinds)->Unit (benchmark::kMillisecond)
 BENCHMARK (BM_StartupDefault)->Args ({ numKinds, 0 })->Apply (documentKinds)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LayoutFile)->Apply (documentKinds)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LayoutFileBinary)->Args ({ 0, 100 })->Args ({ 0, 1024 })->Args ({ 1, 0 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SettingsFile)->DenseRange (0, numSettingsKinds - 1)->Unit (benchmark::kMillisecond);
+#if ! JUCE_WINDOWS
+BENCHMARK (BM_NamedPipe)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+#endif
 BENCHMARK (BM_TypedEntry)->ArgsProduct ({ { 0, 1, 2 }, { 100, 1024 } })->Unit (benchmark::kMillisecond);
 } // namespace
 

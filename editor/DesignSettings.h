@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PropertiesFileReader.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -51,7 +53,7 @@ public:
     std::map<juce::String, juce::Rectangle<int>> builtInLayout;
 
     // The "layout_" entries of one layout file, by key.
-    using Entries = std::map<juce::String, juce::String>;
+    using Entries = StoredProperties;
 
 private:
     const juce::String* findStoredValue (const juce::String& key);

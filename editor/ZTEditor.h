@@ -2,6 +2,7 @@
 
 #include "editor/DragBox.h"
 #include "editor/DragLabel.h"
+#include "editor/EditorSettings.h"
 #include "editor/FaderScale.h"
 #include "editor/KnobGroup.h"
 #include "editor/LampMeter.h"
@@ -20,20 +21,6 @@
 
 #include <memory>
 #include <vector>
-
-// The process-wide editor settings file ("defaultScale"); opened on first use
-// and kept until the process ends.
-juce::PropertiesFile& getSettingsFile();
-
-// Where the settings file lives: on Linux beside the presets in the user's
-// configuration folder, elsewhere where the framework puts it.
-juce::File getSettingsFileLocation();
-
-// Stores s, limited to the window-scale range, as "defaultScale" and writes the file now.
-void saveDefaultScale (float s);
-
-// A window scale limited to 1.0 .. 2.0; anything not finite counts as 1.0.
-float limitWindowScale (float s) noexcept;
 
 // The console strip: every widget lives in a fixed 470 x 550 unit space that
 // is drawn scaled to the window, 1.0 to 2.0 times.

@@ -7,6 +7,13 @@
 #include <array>
 #include <optional>
 
+#if ! JUCE_WINDOWS
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace ztstate
 {
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes)
@@ -21,7 +28,9 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numByt
 bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
     bytes.reset();
-    if (file.getSize() > static_cast<juce::int64> (maxDocumentBytes))
+
+#if JUCE_WINDOWS
+    if (! file.existsAsFile() || file.getSize() > static_cast<juce::int64> (maxDocumentBytes))
         return false;
 
     juce::FileInputStream in (file);
@@ -37,6 +46,54 @@ bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes)
 
     bytes = out.getMemoryBlock();
     return true;
+#else
+    // Opened without waiting: a blocking open of a named pipe waits for a
+    // writer that may never come, on whatever thread asked. What was opened is
+    // then checked, not the name, which may have been replaced meanwhile.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const struct Closer
+    {
+        int fd;
+        ~Closer() { ::close (fd); }
+    } closer { fd };
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0
+        || static_cast<juce::uint64> (info.st_size) > maxDocumentBytes)
+        return false;
+
+    // The file may have grown since its size was read, or report none at all:
+    // the buffer grows as needed, and never more than one byte past the limit
+    // is read.
+    constexpr size_t capacityLimit = maxDocumentBytes + 1;
+    juce::MemoryBlock buffer (static_cast<size_t> (info.st_size) + 1);
+    size_t total = 0;
+    for (;;)
+    {
+        if (total == buffer.getSize())
+        {
+            if (total == capacityLimit)
+                break;
+            buffer.setSize (std::min (capacityLimit, 2 * total));
+        }
+        const auto got = ::read (fd, static_cast<char*> (buffer.getData()) + total, buffer.getSize() - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        total += static_cast<size_t> (got);
+    }
+    if (total > maxDocumentBytes)
+        return false;
+
+    buffer.setSize (total);
+    bytes.swapWith (buffer);
+    return true;
+#endif
 }
 
 std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)

@@ -14,8 +14,11 @@ namespace ztstate
 // a leading byte-order mark); null for text that isSafeXmlText refuses.
 std::unique_ptr<juce::XmlElement> parseStateXml (const char* utf8, size_t numBytes);
 
-// The whole of a file of at most maxDocumentBytes; false, with nothing read,
-// when it is larger or cannot be read. The size is checked before reading.
+// The whole of a regular file of at most maxDocumentBytes; false, with
+// nothing read, when it is larger, cannot be read or is anything else (a
+// named pipe, a device, a socket, a folder). Never waits: the file is opened
+// without blocking, and its kind and size are checked on what was opened
+// before anything is read. Every file this system reads comes through here.
 bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes);
 
 // The whole of a file, as parseStateXml reads it; null when unreadable or larger

@@ -42,10 +42,8 @@ ZTStripProcessor::ZTStripProcessor()
     grCompParameter = dynamic_cast<juce::AudioParameterFloat*> (valueTreeState.getParameter ("grComp"));
     grGateParameter = dynamic_cast<juce::AudioParameterFloat*> (valueTreeState.getParameter ("grGate"));
 
-    const auto startupDefault = getStartupDefaultFile();
-    if (startupDefault.existsAsFile())
-        if (auto tree = ztstate::readParameterDocument (startupDefault); tree.isValid())
-            replaceParameterTree (tree);
+    if (auto tree = ztstate::readParameterDocument (getStartupDefaultFile()); tree.isValid())
+        replaceParameterTree (tree);
 }
 
 ZTStripProcessor::~ZTStripProcessor() = default;

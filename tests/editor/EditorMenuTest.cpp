@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 #include "editor/ContextMenu.h"
+#include "editor/DesignSettings.h"
 #include "editor/Presets.h"
 #include "editor/ZTEditor.h"
 #include "support/FakeBrowser.h"
@@ -7,7 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#if ! JUCE_WINDOWS
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -97,6 +107,106 @@ TEST_F (EditorMenu, ActionsChosenBeforeTheEditorClosedDoNothing)
     EXPECT_FALSE (getStartupDefaultFile().exists());
     EXPECT_EQ (browser.opened(), "");
 }
+
+#if ! JUCE_WINDOWS
+namespace
+{
+// Runs a step that may read the given named pipes. Should it still be running
+// after a generous limit, it is waiting for a writer: one is opened on every
+// pipe, which lets the step go on, and the step counts as having waited.
+class PipeWatch
+{
+public:
+    explicit PipeWatch (std::vector<juce::File> pipesToWatch) : pipes (std::move (pipesToWatch)) {}
+
+    template <typename Step>
+    bool returnsWithoutWaiting (Step&& step)
+    {
+        std::atomic<bool> done { false }, rescued { false };
+        std::thread watchdog ([&]
+                              {
+                                  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+                                  while (! done)
+                                  {
+                                      if (std::chrono::steady_clock::now() > deadline)
+                                      {
+                                          rescued = true;
+                                          for (const auto& pipe : pipes)
+                                              if (const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                                                  ::close (fd);
+                                      }
+                                      std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                                  } });
+        step();
+        done = true;
+        watchdog.join();
+        return ! rescued;
+    }
+
+private:
+    std::vector<juce::File> pipes;
+};
+
+juce::File makePipe (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0) << file.getFullPathName();
+    return file;
+}
+
+bool isPipe (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+}
+} // namespace
+
+// A named pipe where a file is read counts as a file that is not a parameter
+// document (or as no settings): nothing waits for a writer, nothing replaces it.
+TEST_F (EditorMenu, NamedPipesInPlaceOfFilesAreRefusedWithoutWaiting)
+{
+    const auto layoutFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("layout-pipes");
+    const kovsum::DesignSettings::FileLocations layoutFiles { layoutFolder.getChildFile ("user.layout"), layoutFolder.getChildFile ("all.layout") };
+    const auto preset = ztpresets::getPresetFolder().getChildFile ("Piped.ztpreset");
+    PipeWatch watch ({ makePipe (getStartupDefaultFile()), makePipe (preset), makePipe (getSettingsFileLocation()),
+                       makePipe (layoutFiles.perUser), makePipe (layoutFiles.allUsers) });
+
+    std::unique_ptr<ZTStripProcessor> processor;
+    EXPECT_TRUE (watch.returnsWithoutWaiting ([&] { processor = std::make_unique<ZTStripProcessor>(); })) << "instantiation";
+    EXPECT_FLOAT_EQ (raw (*processor, "compThr"), 20.0f);
+    zttest::setRaw (*processor, "compThr", -8.0f);
+
+    std::unique_ptr<ZTEditor> editor;
+    EXPECT_TRUE (watch.returnsWithoutWaiting ([&]
+                                              {
+                                                  getSettingsFile().reload();
+                                                  editor = std::make_unique<ZTEditor> (*processor); }))
+        << "opening the editor";
+    EXPECT_EQ (editor->getWidth(), ZTEditor::baseWidth);
+
+    const auto load = actionOf (editor->buildContextMenu(), "Piped");
+    ASSERT_TRUE (load);
+    EXPECT_TRUE (watch.returnsWithoutWaiting (load)) << "loading the preset";
+    bool taken = true;
+    EXPECT_TRUE (watch.returnsWithoutWaiting ([&] { taken = ztpresets::loadPresetFile (*processor, preset); }));
+    EXPECT_FALSE (taken);
+    EXPECT_FLOAT_EQ (raw (*processor, "compThr"), -8.0f);
+
+    kovsum::DesignSettings layout (layoutFiles);
+    juce::Rectangle<int> faderBounds;
+    EXPECT_TRUE (watch.returnsWithoutWaiting ([&] { faderBounds = layout.getBounds ("zt_fader", { 1, 2, 3, 4 }); })) << "reading the layout";
+    EXPECT_EQ (faderBounds, juce::Rectangle<int> (1, 2, 3, 4));
+
+    editor.reset();
+    EXPECT_FALSE (getSettingsFile().needsToBeSaved());
+    EXPECT_TRUE (isPipe (getSettingsFileLocation()));
+
+    getSettingsFileLocation().deleteFile();
+    getSettingsFile().reload();
+    layoutFolder.deleteRecursively();
+}
+#endif
 
 // Dialog, menu window and mouse: these need a display (run under xvfb-run).
 TEST_F (EditorWindow, SaveDialogWritesTheTrimmedNameAndAlwaysCloses)

@@ -129,6 +129,32 @@ TEST (EditorSettingsFile, LivesInTheUserConfigurationFolder)
     editortest::setDefaultScale ({});
 }
 
+// A damaged settings file means the defaults; opening and closing the editor
+// leaves it as it is, and only a change replaces it, in the framework's form.
+TEST (EditorSettingsFile, DamagedFileIsKeptUntilTheNextChange)
+{
+    const auto file = getSettingsFileLocation();
+    const juce::String damaged = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"defaultScale\" val=\"1.5";
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (damaged, false, false, "\n"));
+    getSettingsFile().reload();
+
+    EditorHarness h;
+    h.open();
+    EXPECT_EQ (h.editor->getWidth(), ZTEditor::baseWidth);
+    h.close();
+    EXPECT_FALSE (getSettingsFile().needsToBeSaved());
+    EXPECT_EQ (file.loadFileAsString(), damaged);
+
+    h.open();
+    h.editor->applyUserScale (1.25f);
+    h.close();
+    juce::PropertiesFile reread (file, juce::PropertiesFile::Options());
+    EXPECT_DOUBLE_EQ (reread.getDoubleValue ("defaultScale", -1.0), 1.25);
+    getSettingsFile().reload();
+    EXPECT_DOUBLE_EQ (getSettingsFile().getDoubleValue ("defaultScale", -1.0), 1.25);
+}
+
 class EditorHostResize : public ::testing::Test
 {
 protected:

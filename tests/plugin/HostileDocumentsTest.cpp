@@ -1,3 +1,4 @@
+#include "editor/EditorSettings.h"
 #include "editor/Presets.h"
 #include "plugin/NumberText.h"
 #include "plugin/StateDocument.h"
@@ -11,8 +12,9 @@
 #include <string>
 #include <vector>
 
-// Documents from outside through every reader of the parameter state: the
-// host state block, a preset file and the startup default.
+// Documents from outside through every reader of the parameter state (the
+// host state block, a preset file and the startup default) and through the
+// reader of the editor's settings file.
 namespace
 {
 using zttest::raw;
@@ -79,6 +81,63 @@ std::vector<Case> hostileDocuments()
     for (const char* value : { "abc", "-4 dB", "", " -4", "-4 ", "nan", "inf", "1e40", "0x10", "1e", "--4", "4.0.0" })
         cases.push_back ({ std::string ("value \"") + value + "\"", document (compThrEntry (value)), true });
     return cases;
+}
+
+// The framework's binary properties form after its tag: a count, then key and
+// value strings, each ending in a 0 byte; compressed behind "CPRP".
+juce::MemoryBlock propertiesBinary (int count, const std::string& pairs, bool compressed)
+{
+    juce::MemoryOutputStream body;
+    body.writeInt (count);
+    body.write (pairs.data(), pairs.size());
+
+    juce::MemoryOutputStream file;
+    file.write (compressed ? "CPRP" : "PROP", 4);
+    if (! compressed)
+        file << body.getMemoryBlock();
+    else
+    {
+        juce::GZIPCompressorOutputStream zipped (file, 9);
+        zipped << body.getMemoryBlock();
+    }
+    return file.getMemoryBlock();
+}
+
+juce::MemoryBlock bytesOf (const std::string& text)
+{
+    return { text.data(), text.size() };
+}
+
+struct SettingsCase
+{
+    std::string name;
+    juce::MemoryBlock bytes;
+    double defaultScale; // -1 for none: the editor's defaults
+};
+
+// Each holds defaultScale 1.5 where it is read at all.
+std::vector<SettingsCase> hostileSettingsFiles()
+{
+    const std::string xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"defaultScale\" val=\"1.5\"/>\n";
+    const std::string xmlTail = "</PROPERTIES>\n";
+    const std::string scalePair ("defaultScale\0" "1.5\0", 17);
+    const auto binaryPairs = [&scalePair] (size_t count)
+    { return scalePair + numbered ("key", std::string ("\0" "1\0", 3), count - 1); };
+
+    // A small file that unpacks to 64 MiB.
+    std::string bomb (64u << 20, '1');
+    bomb.replace (0, scalePair.size(), scalePair);
+
+    return {
+        { "XML", bytesOf (xmlHead + xmlTail), 1.5 },
+        { "binary", propertiesBinary (1, scalePair, false), 1.5 },
+        { "compressed", propertiesBinary (1, scalePair, true), 1.5 },
+        { "XML nested 50,000 deep", bytesOf (xmlHead + "<VALUE name=\"x\">" + repeated ("<a>", 50000) + repeated ("</a>", 50000) + "</VALUE>" + xmlTail), -1.0 },
+        { "XML with 200,000 values", bytesOf (xmlHead + numbered ("<VALUE name=\"key", "\" val=\"1\"/>\n", 200000) + xmlTail), -1.0 },
+        { "binary with 200,000 keys", propertiesBinary (200000, binaryPairs (200000), false), -1.0 },
+        { "binary with 5,000 keys, within the size", propertiesBinary (5000, binaryPairs (5000), false), -1.0 },
+        { "compressed, unpacks to 64 MiB", propertiesBinary (2, bomb, true), -1.0 },
+    };
 }
 
 // Every reader leaves a tree of the plug-in's own 48 parameters.
@@ -213,4 +272,28 @@ TEST_F (HostileDocuments, EveryReaderLeavesTheHostReadingTheStoredPositions)
         for (int i = 0; i < p.getParameters().size(); ++i)
             EXPECT_EQ (p.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << p.getParameters()[i]->getName (100);
     }
+}
+
+// A refused settings file reads as no settings, and is left as it is.
+TEST_F (HostileDocuments, SettingsFileRefusedInEveryFormLeavesTheDefaults)
+{
+    const auto file = getSettingsFileLocation();
+    for (const auto& c : hostileSettingsFiles())
+    {
+        SCOPED_TRACE (c.name);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        auto& settings = getSettingsFile();
+        settings.reload();
+        EXPECT_DOUBLE_EQ (settings.getDoubleValue ("defaultScale", -1.0), c.defaultScale);
+        EXPECT_EQ (settings.getAllProperties().size(), c.defaultScale > 0 ? 1 : 0);
+        EXPECT_FALSE (settings.needsToBeSaved());
+
+        juce::MemoryBlock onDisk;
+        EXPECT_TRUE (file.loadFileAsData (onDisk));
+        EXPECT_EQ (onDisk, c.bytes);
+    }
+    file.deleteFile();
+    getSettingsFile().reload();
 }
