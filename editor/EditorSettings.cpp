@@ -3,8 +3,9 @@
 #include "editor/DesignSettings.h"
 #include "editor/ProcessWide.h"
 #include "editor/PropertiesFileReader.h"
-#include "editor/SafeFileWrite.h"
 #include "editor/ZTEditor.h"
+#include "plugin/SafeFileWrite.h"
+#include "plugin/UserDataFolder.h"
 
 #include <cmath>
 
@@ -110,7 +111,7 @@ juce::File getSettingsFileLocation()
 #if JUCE_LINUX || JUCE_BSD
     // The framework's rule would make a visible "KOV Audio" folder in the home
     // directory; the presets and startup default already live under ~/.config.
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return ztstate::userDataFolder()
         .getChildFile ("KOV Audio")
         .getChildFile ("Tessary Vedudod.settings");
 #else

@@ -1,7 +1,8 @@
 #include "editor/Presets.h"
-#include "plugin/SafeFileWrite.h"
 
+#include "plugin/SafeFileWrite.h"
 #include "plugin/StateDocument.h"
+#include "plugin/UserDataFolder.h"
 #include "plugin/ZTStripProcessor.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ const std::array<FactoryPreset, numFactoryPresets>& factoryPresets()
 
 juce::File getPresetFolder()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    const auto folder = ztstate::userDataFolder()
                             .getChildFile ("KOV Audio")
                             .getChildFile ("ZO Revarov")
                             .getChildFile ("Presets");

@@ -6,6 +6,7 @@
 #include "plugin/ParameterLayout.h"
 #include "plugin/ReadVedudodParams.h"
 #include "plugin/StateDocument.h"
+#include "plugin/UserDataFolder.h"
 #include "strip/StripPair.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ float clampRestoredScale (float s)
 
 juce::File getStartupDefaultFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return ztstate::userDataFolder()
         .getChildFile ("KOV Audio")
         .getChildFile ("ZO Revarov")
         .getChildFile ("startup-default.xml");

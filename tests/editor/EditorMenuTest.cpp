@@ -169,7 +169,9 @@ TEST_F (EditorMenu, NamedPipesInPlaceOfFilesAreRefusedWithoutWaiting)
     const auto layoutFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("layout-pipes");
     const kovsum::DesignSettings::FileLocations layoutFiles { layoutFolder.getChildFile ("user.layout"), layoutFolder.getChildFile ("all.layout") };
     const auto preset = ztpresets::getPresetFolder().getChildFile ("Piped.ztpreset");
-    PipeWatch watch ({ makePipe (getStartupDefaultFile()), makePipe (preset), makePipe (getSettingsFileLocation()),
+    // The folder list the framework reads to find the user's folders comes first.
+    const auto folderList = makePipe (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/user-dirs.dirs"));
+    PipeWatch watch ({ folderList, makePipe (getStartupDefaultFile()), makePipe (preset), makePipe (getSettingsFileLocation()),
                        makePipe (layoutFiles.perUser), makePipe (layoutFiles.allUsers) });
 
     std::unique_ptr<ZTStripProcessor> processor;
@@ -205,6 +207,7 @@ TEST_F (EditorMenu, NamedPipesInPlaceOfFilesAreRefusedWithoutWaiting)
     getSettingsFileLocation().deleteFile();
     getSettingsFile().reload();
     layoutFolder.deleteRecursively();
+    folderList.deleteFile();
 }
 #endif
 
