@@ -12,8 +12,8 @@ namespace
 // A state block is a few kilobytes; anything near this is not one.
 constexpr juce::int64 largestStateFile = 16 * 1024 * 1024;
 
-// How often the meters are read back during the render: reading them means
-// a state round trip through the plug-in, so not every block.
+// How often the meters are read back during the render: as often as a
+// host's display would, not every block.
 constexpr double meterSeconds = 0.05;
 
 bool checkOutputTarget (const juce::File& target, const juce::String& role, juce::String& error)
