@@ -30,12 +30,10 @@ settings=(--set compOn=1 --set compThr=-4 --set compRatio=5 --set gateMode=2 --s
 "$new" --plugin "$bundle" --generate drums --seconds "$seconds" -o "$out/in.wav" > /dev/null 2>&1
 
 render() { # tool name round
-    local start end
-    start="$(date +%s%N)"
-    taskset -c "$core" "$1" --plugin "$bundle" "$out/in.wav" "${settings[@]}" \
+    # Wall time, and the processor time beside it: on a loaded machine the
+    # second varies less.
+    taskset -c "$core" /usr/bin/time -f "%e %U %S" -o "$out/$2-$3.time" "$1" --plugin "$bundle" "$out/in.wav" "${settings[@]}" \
         > "$out/$2-$3.txt" 2> "$out/$2-$3.err" || { cat "$out/$2-$3.err" >&2; exit 1; }
-    end="$(date +%s%N)"
-    echo "$(((end - start) / 1000000))" >> "$out/$2.times"
 }
 
 for ((r = 0; r < rounds; ++r)); do
@@ -47,13 +45,17 @@ done
 python3 - "$out" "$rounds" "$seconds" "$core" <<'PY'
 import os, statistics, sys
 folder, rounds, seconds, core = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-old = [int(x) / 1000 for x in open(f"{folder}/old.times")]
-new = [int(x) / 1000 for x in open(f"{folder}/new.times")]
-ratios = [n / o for o, n in zip(old, new)]
+def times(which):
+    runs = [open(f"{folder}/{which}-{r}.time").read().split() for r in range(rounds)]
+    return [float(w) for w, _, _ in runs], [float(u) + float(k) for _, u, k in runs]
+(old, old_cpu), (new, new_cpu) = times("old"), times("new")
 print(f"{seconds} s of drums, {rounds} rounds on core {core}, load average {os.getloadavg()[0]:.1f}")
-print(f"old {statistics.median(old):7.2f} s   runs: " + " ".join(f"{x:.2f}" for x in old))
-print(f"new {statistics.median(new):7.2f} s   runs: " + " ".join(f"{x:.2f}" for x in new))
-print(f"new / old {statistics.median(ratios):.3f}   per round: " + " ".join(f"{x:.3f}" for x in ratios))
+for name, wall, cpu in (("old", old, old_cpu), ("new", new, new_cpu)):
+    print(f"{name} wall {statistics.median(wall):7.2f} s  cpu {statistics.median(cpu):7.2f} s   wall runs: "
+          + " ".join(f"{x:.2f}" for x in wall))
+for name, a, b in (("wall", old, new), ("cpu", old_cpu, new_cpu)):
+    ratios = [n / o for o, n in zip(a, b)]
+    print(f"new / old {name} {statistics.median(ratios):.3f}   per round: " + " ".join(f"{x:.3f}" for x in ratios))
 
 def meters(path):
     lines = open(path).read().splitlines()
