@@ -3,6 +3,11 @@
 
 #include "plugin/ParameterLayout.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
 #endif
@@ -22,17 +27,29 @@ struct WavFields
     juce::int64 claimed = -1;   // data size the header gives, in bytes; -1: the true size
     int subTag = 0;             // the extensible format's sub-format
     juce::int64 bextClaim = -1; // a metadata chunk before the format, claiming this size
+    int blockAlign = -1;        // the format's block align, and the frame size written; -1: the true one
+    bool secondData = false;    // a second data chunk after the first
+    std::vector<float> floats;  // the samples of a 32-bit float file, in place of random bytes
 
     WavFields format (int t, int b, int sub = 0) const { auto s = *this; s.tag = t; s.bits = b; s.subTag = sub; return s; }
     WavFields at (juce::uint32 r) const { auto s = *this; s.rate = r; return s; }
     WavFields holding (int f) const { auto s = *this; s.frames = f; return s; }
     WavFields claiming (juce::int64 bytes) const { auto s = *this; s.claimed = bytes; return s; }
     WavFields withMetadataClaiming (juce::int64 bytes) const { auto s = *this; s.bextClaim = bytes; return s; }
+    WavFields aligned (int bytes) const { auto s = *this; s.blockAlign = bytes; return s; }
+    WavFields withSecondData() const { auto s = *this; s.secondData = true; return s; }
+    WavFields holdingFloats (std::vector<float> samples) const
+    {
+        auto s = format (3, 32);
+        s.frames = static_cast<int> (samples.size()) / s.channels;
+        s.floats = std::move (samples);
+        return s;
+    }
 };
 
 juce::MemoryBlock wavBytes (const WavFields& fields)
 {
-    const int bytesPerFrame = fields.channels * fields.bits / 8;
+    const int bytesPerFrame = fields.blockAlign >= 0 ? fields.blockAlign : fields.channels * fields.bits / 8;
     const auto dataBytes = static_cast<juce::int64> (fields.frames) * bytesPerFrame;
     const bool extensible = fields.tag == 0xfffe;
 
@@ -67,8 +84,91 @@ juce::MemoryBlock wavBytes (const WavFields& fields)
     out.write ("data", 4);
     out.writeInt (static_cast<int> (static_cast<juce::uint32> (fields.claimed >= 0 ? fields.claimed : dataBytes)));
     juce::Random random (1);
-    for (juce::int64 i = 0; i < dataBytes; ++i)
-        out.writeByte (static_cast<char> (random.nextInt (256)));
+    if (! fields.floats.empty())
+        out.write (fields.floats.data(), fields.floats.size() * sizeof (float));
+    else
+        for (juce::int64 i = 0; i < dataBytes; ++i)
+            out.writeByte (static_cast<char> (random.nextInt (256)));
+    if (fields.secondData)
+    {
+        out.write ("data", 4);
+        out.writeInt (static_cast<int> (dataBytes));
+        out.writeRepeatedByte (0, static_cast<size_t> (dataBytes));
+    }
+    return out.getMemoryBlock();
+}
+
+// An AIFF or AIFC file written field by field. Its samples peak at exactly
+// half of full scale, -6.02 dBFS, in every encoding.
+struct AiffFields
+{
+    int bits = 16;                     // the sample size COMM gives
+    const char* compression = nullptr; // an AIFC compression type; plain AIFF without
+    bool sound = true;                 // an SSND chunk
+    bool secondSound = false;          // a second SSND chunk after the first
+
+    AiffFields sized (int b) const { auto s = *this; s.bits = b; return s; }
+    AiffFields compressed (const char* c, int b) const { auto s = *this; s.compression = c; s.bits = b; return s; }
+    AiffFields withoutSound() const { auto s = *this; s.sound = false; return s; }
+    AiffFields withSecondSound() const { auto s = *this; s.secondSound = true; return s; }
+};
+
+juce::MemoryBlock aiffBytes (const AiffFields& fields)
+{
+    constexpr int channels = 2, frames = 4800;
+    const bool floating = fields.compression != nullptr && juce::String (fields.compression) == "fl32";
+    const bool littleEndian = fields.compression != nullptr && juce::String (fields.compression) == "sowt";
+    // Samples fill whole bytes, left-justified; float samples take four whatever COMM says.
+    const int bytesPerSample = floating ? 4 : (fields.bits + 7) / 8;
+
+    juce::MemoryOutputStream sound;
+    for (int i = 0; i < frames * channels; ++i)
+    {
+        const double value = 0.5 * ((i / channels) % 7 - 3) / 3.0;
+        juce::uint64 word = 0;
+        if (floating)
+        {
+            const auto f = static_cast<float> (value);
+            juce::uint32 bits;
+            std::memcpy (&bits, &f, sizeof (bits));
+            word = bits;
+        }
+        else
+            word = static_cast<juce::uint64> (static_cast<juce::int64> (std::round (std::ldexp (value, 8 * bytesPerSample - 1))));
+        for (int b = 0; b < bytesPerSample; ++b)
+        {
+            const int shift = 8 * (littleEndian ? b : bytesPerSample - 1 - b);
+            sound.writeByte (static_cast<char> ((word >> shift) & 0xff));
+        }
+    }
+
+    juce::MemoryOutputStream body;
+    body.write (fields.compression != nullptr ? "AIFC" : "AIFF", 4);
+    body.write ("COMM", 4);
+    body.writeIntBigEndian (fields.compression != nullptr ? 24 : 18);
+    body.writeShortBigEndian (channels);
+    body.writeIntBigEndian (frames);
+    body.writeShortBigEndian (static_cast<short> (fields.bits));
+    const unsigned char rate48k[10] { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    body.write (rate48k, sizeof (rate48k));
+    if (fields.compression != nullptr)
+    {
+        body.write (fields.compression, 4);
+        body.writeShortBigEndian (0);
+    }
+    for (int n = fields.sound ? (fields.secondSound ? 2 : 1) : 0; n > 0; --n)
+    {
+        body.write ("SSND", 4);
+        body.writeIntBigEndian (static_cast<int> (8 + sound.getDataSize()));
+        body.writeIntBigEndian (0);
+        body.writeIntBigEndian (0);
+        body << sound.getMemoryBlock();
+    }
+
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (static_cast<int> (body.getDataSize()));
+    out << body.getMemoryBlock();
     return out.getMemoryBlock();
 }
 
@@ -126,13 +226,16 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         juce::MemoryBlock input;    // written as case.wav
         juce::StringArray args;     // after the input; "-o out.wav" is added
         juce::int64 renderedLength; // frames in out.wav, or noOutput: the tool fails
-        const char* message;        // a part of what it says on stderr
+        const char* message;        // a part of what it prints, on either stream
         const char* inputName = "case.wav";
     };
     const char cutCharacter[] = "<PARAMS x=\"\xc3";
     const char notParams[] = "<OTHER/>";
     const WavFields wav;
+    const AiffFields aiff;
     const auto plain = wavBytes (wav);
+    const auto inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> nonFinite { 0.25f, inf, nan, -0.5f, 0.0f, 0.125f };
     const Case cases[] {
         { "cut short", wavBytes (wav.holding (25000).claiming (8000000)), {}, 25000,
           "header says 2000000 samples, the file holds 25000" },
@@ -150,6 +253,22 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         { "extensible 24-bit PCM", wavBytes (wav.format (0xfffe, 24, 1)), {}, 4800, "" },
         { "1 Hz", wavBytes (wav.at (1)), {}, noOutput, "runs at 1 Hz; rates from 8000 to 384000 Hz" },
         { "100 MHz", wavBytes (wav.at (100000000)), {}, noOutput, "runs at 100000000 Hz; rates from 8000" },
+        { "block align of 8 with 8-byte frames, for 16-bit stereo", wavBytes (wav.aligned (8)), {}, noOutput,
+          "block align is 8 bytes, but 2 channels of 16-bit samples take 4" },
+        { "a second data chunk", wavBytes (wav.withSecondData()), {}, 4800, "a second data chunk, at byte 19244, is not read" },
+        { "infinite and NaN samples", wavBytes (wav.holdingFloats (nonFinite)), {}, 3,
+          "input peak: not finite: 1 +inf, 1 nan samples; the finite ones peak at -6.02 dBFS" },
+        { "AIFF 8-bit", aiffBytes (aiff.sized (8)), {}, 4800, "input peak: -6.02 dBFS" },
+        { "AIFF 24-bit", aiffBytes (aiff.sized (24)), {}, 4800, "input peak: -6.02 dBFS" },
+        { "AIFC little-endian 16-bit", aiffBytes (aiff.compressed ("sowt", 16)), {}, 4800, "input peak: -6.02 dBFS" },
+        { "AIFC 32-bit float", aiffBytes (aiff.compressed ("fl32", 32)), {}, 4800, "input peak: -6.02 dBFS" },
+        { "AIFF 12-bit", aiffBytes (aiff.sized (12)), {}, noOutput, "AIFF sample size 12 is not supported" },
+        { "AIFF 64-bit", aiffBytes (aiff.sized (64)), {}, noOutput, "AIFF sample size 64 is not supported" },
+        { "AIFC float claiming 16 bits", aiffBytes (aiff.compressed ("fl32", 16)), {}, noOutput,
+          "AIFC float (fl32) sample size 16 is not supported" },
+        { "AIFC mu-law", aiffBytes (aiff.compressed ("ulaw", 16)), {}, noOutput, "AIFC compression 'ulaw' is not supported" },
+        { "AIFF without SSND", aiffBytes (aiff.withoutSound()), {}, noOutput, "no sound data (SSND) chunk" },
+        { "AIFF with a second SSND", aiffBytes (aiff.withSecondSound()), {}, 4800, "a second SSND chunk, at byte 19254, is not read" },
         { "state cut inside a character", plain, { "--state", "cut.state" }, noOutput, "not a JUCE binary state block" },
         { "state with garbage for the plug-in", plain, { "--state", "garbage.state" }, noOutput, "the plug-in refused the state" },
         { "state of another kind", plain, { "--state", "other.state" }, noOutput, "the plug-in refused the state" },
@@ -197,7 +316,7 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         args.addArray (c.args);
         if (! c.args.contains ("-o"))
             args.addArray ({ "-o", "out.wav" });
-        const auto result = runTool (scratch.folder, args, juce::ChildProcess::wantStdErr);
+        const auto result = runTool (scratch.folder, args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
         input.deleteFile();
 
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;

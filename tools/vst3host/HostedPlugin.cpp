@@ -252,11 +252,21 @@ void HostedPlugin::process (juce::AudioBuffer<float>& main, const juce::AudioBuf
 
 void HostedPlugin::refreshParameterValues()
 {
-    // Restoring a state makes the hosting read every value back from the
-    // controller, which the plug-in first fills from its processor. Its own
-    // current state changes nothing else.
-    const auto state = getState();
-    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    // The hosting passes the values the plug-in reports while processing to
+    // the plug-in's edit controller, not to its own parameter objects; those
+    // read the controller again only when a component state is restored. An
+    // empty component state is one the plug-in's VST3 layer refuses before
+    // the plug-in sees it, so restoring it re-reads the values and leaves the
+    // plug-in as it was: nothing is saved, parsed or applied.
+    static const auto noComponentState = []
+    {
+        juce::XmlElement head (hostStateTag);
+        head.createNewChildElement (componentStateTag)->addTextElement (juce::MemoryBlock().toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (head, block);
+        return block;
+    }();
+    instance->setStateInformation (noComponentState.getData(), static_cast<int> (noComponentState.getSize()));
 }
 
 juce::MemoryBlock HostedPlugin::getState()

@@ -68,7 +68,8 @@ public:
     // Brings the host-side parameter objects up to date with the plug-in's own
     // values, the read-only meters included: JUCE 7's VST3 hosting hands the
     // meters the plug-in reports while processing to the plug-in's controller
-    // only, so without this they keep the values they had when loaded.
+    // only, so without this they keep the values they had when loaded. Cheap
+    // enough to call between blocks; the plug-in's state is not touched.
     void refreshParameterValues();
 
     // The host's state block: what a JUCE-based DAW stores in its project.

@@ -1,5 +1,6 @@
 #include "AudioInput.h"
 
+#include "AiffFile.h"
 #include "InputFile.h"
 #include "TestSignals.h"
 #include "WavFile.h"
@@ -59,31 +60,6 @@ private:
     std::unique_ptr<zthost::signals::Generator> generator;
 };
 
-// Remembers where the framework's reader first reads: for an uncompressed
-// file, the start of its samples.
-class FirstReadStream : public juce::InputStream
-{
-public:
-    explicit FirstReadStream (std::unique_ptr<juce::InputStream> sourceIn) : source (std::move (sourceIn)) {}
-
-    juce::int64 firstRead = -1;
-    bool watching = false;
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 p) override { return source->setPosition (p); }
-    int read (void* dest, int numBytes) override
-    {
-        if (watching && firstRead < 0)
-            firstRead = source->getPosition();
-        return source->read (dest, numBytes);
-    }
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-};
-
 juce::String describe (const juce::File& file, const juce::String& role)
 {
     return role + " " + file.getFullPathName();
@@ -115,7 +91,9 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 claimed = 0, available = 0;
+    juce::String unread;
     const auto wav = scanWav (*stream);
+    const auto aiff = wav.isWav ? AiffLayout() : scanAiff (*stream);
     if (wav.isWav)
     {
         if (wav.problem.isNotEmpty())
@@ -127,6 +105,7 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
             return nullptr;
         claimed = wav.claimedFrames;
         available = wav.availableFrames;
+        unread = wav.warning;
         juce::WavAudioFormat format;
         reader.reset (format.createReaderFor (cleanWavStream (wav, std::move (stream)).release(), true));
         if (reader == nullptr)
@@ -135,43 +114,55 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
             return nullptr;
         }
     }
+    else if (aiff.isAiff)
+    {
+        if (aiff.problem.isNotEmpty())
+        {
+            error = name + ": " + aiff.problem;
+            return nullptr;
+        }
+        if (refuseRate (aiff.sampleRate))
+            return nullptr;
+        claimed = aiff.claimedFrames;
+        available = aiff.availableFrames;
+        unread = aiff.warning;
+        if (available > 0)
+        {
+            juce::AiffAudioFormat format;
+            reader.reset (format.createReaderFor (cleanAiffStream (aiff, std::move (stream)).release(), true));
+            if (reader == nullptr)
+            {
+                error = name + ": unsupported encoding";
+                return nullptr;
+            }
+        }
+    }
     else
     {
         stream->setPosition (0);
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        auto watched = std::make_unique<FirstReadStream> (std::move (stream));
-        auto* watch = watched.get();
-        reader.reset (formats.createReaderFor (std::move (watched)));
+        reader.reset (formats.createReaderFor (std::move (stream)));
         if (reader == nullptr)
         {
             error = name + " is not an audio file this tool reads (" + formats.getWildcardForAllFormats() + ")";
             return nullptr;
         }
         claimed = available = reader->lengthInSamples;
-        // An uncompressed file can be measured against its header before it is read.
-        const int bytesPerFrame = static_cast<int> (reader->numChannels * reader->bitsPerSample / 8);
-        if (reader->getFormatName().containsIgnoreCase ("AIFF") && bytesPerFrame > 0 && claimed > 0)
-        {
-            watch->watching = true;
-            int sample = 0;
-            int* first[] = { &sample, &sample };
-            reader->read (first, 1, 0, 1, false);
-            if (watch->firstRead >= 0)
-                available = juce::jlimit<juce::int64> (0, claimed, (watch->getTotalLength() - watch->firstRead) / bytesPerFrame);
-        }
     }
 
-    if (refuseRate (reader->sampleRate))
-        return nullptr;
     if (available <= 0)
     {
         error = name + " holds no audio";
         return nullptr;
     }
+    if (refuseRate (reader->sampleRate))
+        return nullptr;
     if (available < claimed)
         warning = name + " is cut short: its header says " + juce::String (claimed) + " samples, the file holds "
                   + juce::String (available) + "; rendering those";
+    if (unread.isNotEmpty())
+        warning << (warning.isEmpty() ? "" : "; ") << name << ": " << unread;
     return std::make_unique<FileInput> (std::move (reader), available);
 }
 

@@ -2,16 +2,15 @@
 
 #include "AudioInput.h"
 #include "AudioOutput.h"
-#include "InputFile.h"
 #include "HostedPlugin.h"
-#include "TestSignals.h"
+#include "InputFile.h"
 
 namespace ztrender
 {
 namespace
 {
-// How often the meters are read back during the render: reading them means
-// a state round trip through the plug-in, so not every block.
+// How often the meters are read back during the render: as often as a
+// host's display would, not every block.
 constexpr double meterSeconds = 0.05;
 
 bool checkOutputTarget (const juce::File& target, const juce::String& role, juce::String& error)
@@ -192,7 +191,6 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     juce::AudioBuffer<float> keyMono (1, block);
     const bool showProgress = callbacks.progress && static_cast<double> (length) > 10.0 * rate;
     const auto meterInterval = juce::jmax<juce::int64> (block, static_cast<juce::int64> (meterSeconds * rate));
-    float inputPeak = 0.0f, outputPeak = 0.0f;
     int nextPercent = 10;
     juce::int64 nextMeterRead = meterInterval;
 
@@ -206,8 +204,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
         }
         const int n = static_cast<int> (juce::jmin<juce::int64> (block, length - done));
         input->read (audio, n);
-        for (int ch = 0; ch < channels; ++ch)
-            inputPeak = juce::jmax (inputPeak, audio.getMagnitude (ch, 0, n));
+        report.input.measure (audio, channels, n);
         if (sideChain)
         {
             key->read (keyIn, n);
@@ -218,8 +215,7 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
         juce::AudioBuffer<float> keyPart (keyMono.getArrayOfWritePointers(), 1, n);
         plugin->process (part, sideChain ? &keyPart : nullptr);
 
-        for (int ch = 0; ch < channels; ++ch)
-            outputPeak = juce::jmax (outputPeak, audio.getMagnitude (ch, 0, n));
+        report.output.measure (audio, channels, n);
         if (output != nullptr && ! output->write (audio, n))
         {
             error = output->getStatus().getErrorMessage();
@@ -247,8 +243,6 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     report.channels = channels;
     report.sampleRate = rate;
     report.sideChain = sideChain;
-    report.inputPeakDb = zthost::signals::toDb (inputPeak);
-    report.outputPeakDb = zthost::signals::toDb (outputPeak);
     report.grComp = readMeter (*plugin, "grComp");
     report.grGate = readMeter (*plugin, "grGate");
 
@@ -274,8 +268,6 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
 
 juce::String formatReport (const RenderOptions& options, const RenderReport& report)
 {
-    auto db = [] (float v)
-    { return std::isfinite (v) ? juce::String (v, 2) : juce::String ("-inf"); };
     auto meter = [] (const Meter& m)
     { return juce::String (m.value, 4) + " (" + m.text + ")"; };
 
@@ -286,8 +278,8 @@ juce::String formatReport (const RenderOptions& options, const RenderReport& rep
     if (options.output != juce::File())
         text << " -> " << options.output.getFullPathName();
     text << "\n";
-    text << "input peak: " << db (report.inputPeakDb) << " dBFS\n";
-    text << "output peak: " << db (report.outputPeakDb) << " dBFS\n";
+    text << "input peak: " << describe (report.input) << "\n";
+    text << "output peak: " << describe (report.output) << "\n";
     text << "grComp: " << meter (report.grComp) << "\n";
     text << "grGate: " << meter (report.grGate) << "\n";
     text << "largest grComp: " << meter (report.grCompLargest) << "\n";

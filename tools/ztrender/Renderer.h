@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "SampleLevel.h"
 
 #include <functional>
 
@@ -19,8 +20,7 @@ struct RenderReport
     int channels = 0;
     double sampleRate = 0.0;
     bool sideChain = false;
-    float inputPeakDb = 0.0f;
-    float outputPeakDb = 0.0f;
+    SampleLevel input, output;
     // The gain-reduction meters as the plug-in reported them after the last
     // block, and the largest reduction they showed during the render.
     Meter grComp, grGate, grCompLargest, grGateLargest;

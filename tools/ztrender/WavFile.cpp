@@ -1,5 +1,7 @@
 #include "WavFile.h"
 
+#include "JoinedStream.h"
+
 #include <cstring>
 
 namespace ztrender
@@ -54,58 +56,16 @@ juce::String checkFormat (WavLayout& layout)
     if (layout.channels <= 0)
         return "damaged: its format chunk gives no channels";
     layout.bytesPerFrame = layout.channels * bits / 8;
+    // The reader steps through the samples by channels and sample size
+    // alone; frames of any other size would be read out of step.
+    const int blockAlign = juce::ByteOrder::littleEndianShort (f + 12);
+    if (blockAlign != layout.bytesPerFrame)
+        return "damaged: its block align is " + juce::String (blockAlign) + " bytes, but " + juce::String (layout.channels)
+               + (layout.channels == 1 ? " channel" : " channels") + " of " + juce::String (bits) + "-bit samples take "
+               + juce::String (layout.bytesPerFrame);
     return {};
 }
 
-// An in-memory header followed by part of another stream.
-class JoinedStream : public juce::InputStream
-{
-public:
-    JoinedStream (juce::MemoryBlock headIn, std::unique_ptr<juce::InputStream> bodyIn, juce::int64 bodyStartIn, juce::int64 bodyLengthIn)
-        : head (std::move (headIn)), body (std::move (bodyIn)), bodyStart (bodyStartIn), bodyLength (bodyLengthIn)
-    {
-    }
-
-    juce::int64 getTotalLength() override { return static_cast<juce::int64> (head.getSize()) + bodyLength; }
-    bool isExhausted() override { return position >= getTotalLength(); }
-    juce::int64 getPosition() override { return position; }
-
-    bool setPosition (juce::int64 newPosition) override
-    {
-        position = juce::jlimit<juce::int64> (0, getTotalLength(), newPosition);
-        return true;
-    }
-
-    int read (void* dest, int numBytes) override
-    {
-        auto* out = static_cast<char*> (dest);
-        int done = 0;
-        const auto headSize = static_cast<juce::int64> (head.getSize());
-        if (position < headSize && numBytes > 0)
-        {
-            const auto n = static_cast<int> (juce::jmin<juce::int64> (numBytes, headSize - position));
-            std::memcpy (out, static_cast<const char*> (head.getData()) + position, static_cast<size_t> (n));
-            position += n;
-            done += n;
-        }
-        if (done < numBytes && position < getTotalLength())
-        {
-            const auto n = static_cast<int> (juce::jmin<juce::int64> (numBytes - done, getTotalLength() - position));
-            if (! body->setPosition (bodyStart + position - headSize))
-                return done;
-            const auto got = juce::jmax (0, body->read (out + done, n));
-            position += got;
-            done += got;
-        }
-        return done;
-    }
-
-private:
-    juce::MemoryBlock head;
-    std::unique_ptr<juce::InputStream> body;
-    juce::int64 bodyStart, bodyLength;
-    juce::int64 position = 0;
-};
 } // namespace
 
 WavLayout scanWav (juce::InputStream& stream)
@@ -137,7 +97,7 @@ WavLayout scanWav (juce::InputStream& stream)
             stream.readInt64();
             rf64DataSize = stream.readInt64();
         }
-        else if (is ("fmt "))
+        else if (is ("fmt ") && layout.dataStart == 0)
         {
             // Every encoding's format chunk fits in far less.
             if (length > 1024)
@@ -151,6 +111,12 @@ WavLayout scanWav (juce::InputStream& stream)
         }
         else if (is ("data"))
         {
+            // The reader would play the first and drop the rest unheard.
+            if (layout.dataStart > 0)
+            {
+                layout.warning = "a second data chunk, at byte " + juce::String (at) + ", is not read: rendering the first";
+                return layout;
+            }
             layout.dataStart = bodyStart;
             const auto claimedBytes = rf64 && length == 0xffffffffu ? juce::jmax<juce::int64> (0, rf64DataSize)
                                                                      : static_cast<juce::int64> (length);
@@ -160,15 +126,17 @@ WavLayout scanWav (juce::InputStream& stream)
                 return layout;
             }
             layout.problem = checkFormat (layout);
-            if (layout.problem.isEmpty())
-            {
-                layout.claimedFrames = claimedBytes / layout.bytesPerFrame;
-                layout.availableFrames = juce::jmin (layout.claimedFrames, (fileSize - bodyStart) / layout.bytesPerFrame);
-            }
-            return layout;
+            if (layout.problem.isNotEmpty())
+                return layout;
+            layout.claimedFrames = claimedBytes / layout.bytesPerFrame;
+            layout.availableFrames = juce::jmin (layout.claimedFrames, (fileSize - bodyStart) / layout.bytesPerFrame);
+            at = bodyStart + claimedBytes + (claimedBytes & 1);
+            continue;
         }
         at = bodyStart + static_cast<juce::int64> (length) + (length & 1);
     }
+    if (layout.dataStart > 0)
+        return layout;
 
     // No samples at all: the caller finds none available.
     layout.problem = layout.format.isEmpty() ? "damaged: no format chunk" : checkFormat (layout);

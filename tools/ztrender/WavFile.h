@@ -14,6 +14,7 @@ struct WavLayout
 {
     bool isWav = false;        // starts "RIFF"/"RF64" ... "WAVE"
     juce::String problem;      // why it cannot be read; empty when it can
+    juce::String warning;      // something in it that is not rendered
     juce::MemoryBlock format;  // the "fmt " chunk's body
     int channels = 0;
     double sampleRate = 0.0;
@@ -25,7 +26,8 @@ struct WavLayout
 
 // Reads the chunk list of the file (linear in the number of chunks, which the
 // file's size bounds). problem names an encoding the framework cannot decode,
-// "unsupported encoding (A-law)", or the damage found.
+// "unsupported encoding (A-law)", or the damage found; warning a second data
+// chunk.
 WavLayout scanWav (juce::InputStream& stream);
 
 // The file's format chunk and the available frames alone, as a stream the
