@@ -397,14 +397,7 @@ TEST (RenderTool, AnInterruptedRenderLeavesNoFile)
     const juce::String script = "\"$0\" --plugin \"$1\" --generate drums --seconds 3600 -o out.wav 2> /dev/null & pid=$!; "
                                 "for i in $(seq 1200); do ls -A | grep -q zt-save && break; sleep 0.05; done; "
                                 "kill -INT $pid; wait $pid; echo rc=$?";
-    const juce::File previous = juce::File::getCurrentWorkingDirectory();
-    scratch.folder.setAsCurrentWorkingDirectory();
-    juce::ChildProcess shell;
-    const bool started = shell.start (juce::StringArray { "/bin/sh", "-c", script, renderTool().getFullPathName(), bundle().getFullPathName() });
-    previous.setAsCurrentWorkingDirectory();
-    ASSERT_TRUE (started);
-
-    const auto output = shell.readAllProcessOutput();
+    const auto output = runToolScript (scratch.folder, script);
     EXPECT_TRUE (output.contains ("rc=130")) << output;
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray());
 }
@@ -417,14 +410,7 @@ TEST (RenderTool, AnInterruptWhileWaitingForAPipesReaderEndsTheRun)
     const juce::String script = "\"$0\" --plugin \"$1\" --generate drums -o pipe --save-state pipe.state 2> err.txt & pid=$!; "
                                 "for i in $(seq 1200); do grep -q 'waiting for its reader' err.txt && break; sleep 0.05; done; "
                                 "kill -INT $pid; wait $pid; echo rc=$?; cat err.txt; rm err.txt";
-    const juce::File previous = juce::File::getCurrentWorkingDirectory();
-    scratch.folder.setAsCurrentWorkingDirectory();
-    juce::ChildProcess shell;
-    const bool started = shell.start (juce::StringArray { "/bin/sh", "-c", script, renderTool().getFullPathName(), bundle().getFullPathName() });
-    previous.setAsCurrentWorkingDirectory();
-    ASSERT_TRUE (started);
-
-    const auto output = shell.readAllProcessOutput();
+    const auto output = runToolScript (scratch.folder, script);
     EXPECT_TRUE (output.contains ("rc=130")) << output;
     EXPECT_TRUE (output.contains ("could not be written: interrupted")) << output;
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "pipe" }));

@@ -29,6 +29,16 @@ RunResult runTool (const juce::File& folder, juce::StringArray args, int streams
     return result;
 }
 
+juce::String runToolScript (const juce::File& folder, const juce::String& script)
+{
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess shell;
+    const bool started = shell.start (juce::StringArray { "/bin/sh", "-c", script, renderTool().getFullPathName(), bundle().getFullPathName() });
+    previous.setAsCurrentWorkingDirectory();
+    return started ? shell.readAllProcessOutput() : juce::String ("the shell did not start");
+}
+
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
     file.deleteFile();

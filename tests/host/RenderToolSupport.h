@@ -18,6 +18,10 @@ struct RunResult
 // named by juce::ChildProcess's flags.
 RunResult runTool (const juce::File& folder, juce::StringArray args, int streams);
 
+// Runs a /bin/sh script in folder, with $0 the tool and $1 the bundle under
+// test, for what needs the shell (pipes, signals); returns what it printed.
+juce::String runToolScript (const juce::File& folder, const juce::String& script);
+
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
 
 struct WavInfo

@@ -112,13 +112,7 @@ TEST (RenderTool, WritesThroughLinksKeepsPermissionsAndWritesPipesInPlace)
     const juce::String script = render + " -o file.wav > /dev/null && " + render + " -o link.wav > /dev/null && "
                                 + "{ cat pipe > from-pipe.wav & } && " + render + " -o pipe > /dev/null && wait && "
                                 + render + " -o /dev/stdout 2> /dev/null | cat > from-stdout.wav && echo done";
-    const juce::File previous = juce::File::getCurrentWorkingDirectory();
-    scratch.folder.setAsCurrentWorkingDirectory();
-    juce::ChildProcess shell;
-    const bool started = shell.start (juce::StringArray { "/bin/sh", "-c", script, renderTool().getFullPathName(), bundle().getFullPathName() });
-    previous.setAsCurrentWorkingDirectory();
-    ASSERT_TRUE (started);
-    const auto output = shell.readAllProcessOutput();
+    const auto output = runToolScript (scratch.folder, script);
     ASSERT_TRUE (output.contains ("done")) << output;
 
     juce::MemoryBlock expected;
