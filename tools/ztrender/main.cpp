@@ -26,7 +26,8 @@ extern "C" void requestStop (int)
 void installStopHandlers()
 {
 #if JUCE_WINDOWS
-    installStopHandlers();
+    std::signal (SIGINT, requestStop);
+    std::signal (SIGTERM, requestStop);
 #else
     // Without SA_RESTART: a call that waits returns at the signal instead of
     // waiting on.
