@@ -382,20 +382,26 @@ shows_whole_strip() { # shows_whole_strip CAPTURE
 
 # The editor answers a host's size by asking for its own, a few times, before
 # it keeps the host's: the size is imposed again whenever the editor took the
-# window back, until the whole strip shows at the host's size.
+# window back, until the whole strip shows at the host's size in two grabs in
+# a row (one could fall between the host's size and the editor's answer).
 host_size_held() { # host_size_held WIDTH HEIGHT CAPTURE
     local got
     got=$(size "$holder")
     if [ "$got" != "$want" ]; then
         xdotool windowsize "$plugin_window" "$1" "$2"
-        impositions=$((impositions + 1))
+        impositions=$((impositions + 1)) held=0
         seen="shown $got, editor window $(size "$editor") after $impositions impositions"
         return 1
     fi
-    strip_shows "$3"
+    if strip_shows "$3" && [ "$(identify -format '%wx%h' "$work/$3.png")" = "$want" ]; then
+        held=$((held + 1))
+    else
+        held=0
+    fi
+    [ "$held" -ge 2 ]
 }
 impose() { # impose WIDTH HEIGHT CAPTURE
-    want="$1x$(($2 - 34))" impositions=0
+    want="$1x$(($2 - 34))" impositions=0 held=0
     wait_until "$((2 * patience))" "Ardour's window held at $1 x $2 with the whole strip in it" host_size_held "$1" "$2" "$3"
     local status=$?
     echo "host size $1 x $2 after $impositions impositions: ${seen:-}"
