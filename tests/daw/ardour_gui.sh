@@ -17,7 +17,7 @@ debug_bundle=${3:-${ZT_DEBUG_BUNDLE:-}}
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-step() { echo "== $1"; }
+step() { echo "== $1 (at $SECONDS s)"; }
 failures=()
 check() { # check CONDITION-STATUS MESSAGE
     if [ "$1" -eq 0 ]; then echo "ok: $2"; else echo "CHECK FAILED: $2"; failures+=("$2"); fi
