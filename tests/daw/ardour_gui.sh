@@ -17,7 +17,7 @@ debug_bundle=${3:-${ZT_DEBUG_BUNDLE:-}}
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-step() { echo "== $1"; }
+step() { echo "== $1 (at $SECONDS s)"; }
 failures=()
 check() { # check CONDITION-STATUS MESSAGE
     if [ "$1" -eq 0 ]; then echo "ok: $2"; else echo "CHECK FAILED: $2"; failures+=("$2"); fi
@@ -31,6 +31,8 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
+# shellcheck source=ardour_gui_drive.sh
+source "$here/ardour_gui_drive.sh"
 home=$(mktemp -d /tmp/zt-gui-home-XXXXXX)
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share
 export XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$home/runtime
@@ -111,17 +113,20 @@ dump before
 # --- A virtual X server on a display it finds free itself, with openbox.
 Xvfb -displayfd 5 -screen 0 1700x1300x24 -nolisten tcp 5> "$work/display" > "$work/xvfb.log" 2>&1 &
 pids+=($!)
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+wait_until "$patience" "Xvfb to name its display" test -s "$work/display" || fail "Xvfb did not start"
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 openbox --config-file "$work/openbox-rc.xml" > "$work/openbox.log" 2>&1 &
 pids+=($!)
-sleep 1
-
-# --- Driving Ardour.
-# shellcheck source=ardour_gui_drive.sh
-source "$here/ardour_gui_drive.sh"
+# Windows mapped before the window manager runs would stay unmanaged.
+wm_running() {
+    local check
+    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2> /dev/null | awk '{print $NF}')
+    [[ $check == 0x* ]] && xprop -id "$check" -notype _NET_WM_NAME 2> /dev/null | grep -q Openbox && return 0
+    seen="root window property: $(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>&1)"
+    return 1
+}
+wait_until "$patience" "openbox to manage the screen" wm_running || fail "openbox did not start"
 
 # --- First run: the opening size, typing into a knob, Size -> 200 %.
 step "opening the editor in Ardour"
@@ -130,22 +135,35 @@ open_editor
 expect_size open-100 470x550 "opening the editor"
 
 step "typing 3.5 into the HF gain knob's field"
+# A window manager that focuses the window only after the field took the
+# keyboard takes it from the field again, so the keys go astray: the window
+# holds the focus first, as a user's earlier clicks in it would have left it.
+activate "$plugin_window" "the plug-in window"
 click_in "$editor" 263 191 1 2 # the centre of zt_hiGain
 # Typing starts once the field shows by the knob.
-convert "$work/open-100.png" -crop 80x72+226+178 +repage "$work/field-closed.png"
+field=80x72+226+178
+convert "$work/open-100.png" -crop $field +repage "$work/field-closed.png"
 # A loaded X server can space the two clicks past the double-click time; a
 # user would double-click again.
-if ! wait_for_change "$editor" 80x72+226+178 "$work/field-closed.png"; then
+if ! wait_until 20 "a field by the knob" changed_from "$editor" $field "$work/field-closed.png"; then
     echo "no field showed by the knob; double-clicking again"
     click_in "$editor" 263 191 1 2
-    wait_for_change "$editor" 80x72+226+178 "$work/field-closed.png" || echo "no field showed by the knob"
+    wait_until "$patience" "a field by the knob" changed_from "$editor" $field "$work/field-closed.png" ||
+        echo "no field showed by the knob"
 fi
-sleep 0.5
+wait_settled "$editor" $field "the field to be drawn" || echo "the field did not settle"
+grab "$editor" $field "$work/field-open.png"
 xdotool type --delay 80 3.5
-sleep 0.3
+wait_until "$patience" "the typed value in the field" changed_from "$editor" $field "$work/field-open.png" ||
+    echo "the typed value did not show"
 capture typing
+grab "$editor" $field "$work/field-typing.png"
 xdotool key Return
-sleep 1
+# The field closes and the knob turns to the value: the capture then serves as
+# the look of the whole strip at 100 %.
+field_closed() { changed_from "$editor" $field "$work/field-typing.png" && settled "$editor" ""; }
+rm -f "$work/settle-last.png"
+wait_until "$patience" "the field to close" field_closed || echo "the field did not close"
 capture typed
 cp "$work/typed.png" "$work/reference-100.png"
 save_session
@@ -173,7 +191,7 @@ save_session
 step "saving a preset under a typed name"
 save_preset "Take 7" save-preset
 preset_file="$XDG_CONFIG_HOME/KOV Audio/ZO Revarov/Presets/Take 7.ztpreset"
-for i in $(seq 1 40); do [ -f "$preset_file" ] && break; sleep 0.25; done
+wait_until "$patience" "the preset file" test -f "$preset_file"
 saved=$(cd "$(dirname "$preset_file")" 2> /dev/null && ls)
 [ -f "$preset_file" ]
 check $? "the typed name names the saved preset (presets: ${saved:-none})"
@@ -190,8 +208,21 @@ expect_size reopened 940x1100 "reopening the editor saved at 200 %"
 # editor gives up after its reverts and keeps to what is drawn: the whole strip
 # at 200 %, and 200 % stays the default.
 step "Size -> 100 % in the restored window"
+settings_file="$XDG_CONFIG_HOME/KOV Audio/Tessary Vedudod.settings"
+# Picking 100 % stores it as the default at once; giving up after Ardour's
+# reverts stores the scale drawn. Only that second write gives 200 % again.
+stored_again() { # stored_again STAMP_BEFORE
+    local now scale
+    now=$(stamp "$settings_file")
+    scale=$(grep -o 'name="defaultScale" val="[^"]*"' "$settings_file" 2> /dev/null | sed 's/.*val="\(.*\)"/\1/')
+    [ "$now" != "$1" ] && [ "$(calc "${scale:-0} == 2")" -eq 1 ] && return 0
+    seen="the settings file at \"$now\" (before \"$1\"), defaultScale ${scale:-missing}, the editor at $(size "$editor")"
+    return 1
+}
+settings_before=$(stamp "$settings_file")
 pick_size 0 size-100
-sleep 4
+wait_until "$patience" "the editor to keep the restored size and store it as the default again" \
+    stored_again "$settings_before" || echo "the editor did not store a default after the refused size"
 expect_size size-100 940x1100 "Size -> 100 % in the restored window, which Ardour holds at its saved size,"
 shows_whole_strip size-100-held
 check $? "the held window shows the whole strip"
@@ -210,8 +241,7 @@ open_editor
 for host in "600 600" "1400 1100"; do
     read -r hw hh <<< "$host"
     step "host size $hw x $hh"
-    impose "$hw" "$hh"
-    shows_whole_strip "host-${hw}x${hh}"
+    impose "$hw" "$hh" "host-${hw}x${hh}"
     check $? "at $hw x $hh the whole strip shows at a scale of at most 2"
 done
 save_session

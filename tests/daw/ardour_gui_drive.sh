@@ -6,25 +6,79 @@
 ardour_pid=
 main=
 
+# A loaded machine stretches every step of the GUI by a factor nobody knows,
+# so no step is given a fixed time: each waits for what it needs to see, up to
+# a limit far beyond what an idle machine takes.
+patience=60
+
+# wait_until LIMIT WHAT COMMAND...: runs COMMAND every quarter second until it
+# succeeds, for at most LIMIT seconds. On time-out it says what it waited for
+# and what COMMAND last left in "seen", and returns 1.
+seen=
+wait_until() {
+    local limit=$1 what=$2 start=$SECONDS
+    shift 2
+    while :; do
+        seen=
+        "$@" && return 0
+        if ((SECONDS - start >= limit)); then
+            echo "waited $limit s for $what; seen: ${seen:-nothing}"
+            return 1
+        fi
+        sleep 0.25
+    done
+}
+
+visible_windows() { # the names of the mapped windows, for messages
+    local w
+    for w in $(xdotool search --onlyvisible --name . 2> /dev/null); do
+        printf '"%s" ' "$(xdotool getwindowname "$w" 2> /dev/null)"
+    done
+}
+
+viewable() { # viewable WINDOW
+    local state
+    state=$(xwininfo -id "$1" 2> /dev/null | sed -n 's/.*Map State: //p')
+    [ "$state" = IsViewable ] && return 0
+    seen="map state ${state:-unknown}"
+    return 1
+}
+
+# Keys go to the window that has the focus.
+has_focus() { # has_focus WINDOW: asks for it again while another one has it
+    local active
+    active=$(xdotool getactivewindow 2> /dev/null)
+    [ "$active" = "$1" ] && return 0
+    seen="the focus on ${active:-no window} \"$(xdotool getwindowname "$active" 2> /dev/null)\""
+    xdotool windowactivate "$1" 2> /dev/null
+    return 1
+}
+activate() { # activate WINDOW WHAT
+    wait_until "$patience" "$2 to take the focus" has_focus "$1" || fail "$2 did not take the focus"
+}
+
+main_window_or_exit() {
+    main=$(xdotool search --name "^$name - Ardour\$" 2> /dev/null | head -n 1)
+    [ -n "$main" ] && return 0
+    kill -0 "$ardour_pid" 2> /dev/null || return 0
+    seen="windows $(visible_windows)"
+    return 1
+}
+
 # Ardour 7.3 now and then crashes or deadlocks while it loads a session (as in
 # the headless round trip); starting it is tried again then, and only then.
+# Its own time limit only ends a hang: a run under load may take minutes.
 start_ardour() { # start_ardour LOG
-    local attempt i
+    local attempt status
     for attempt in 1 2 3; do
-        timeout --kill-after=10 170 ardour -n -a "$session_dir/$name.ardour" > "$work/$1.log" 2>&1 &
+        timeout --kill-after=10 900 ardour -n -a "$session_dir/$name.ardour" > "$work/$1.log" 2>&1 &
         ardour_pid=$!
         main=
-        for i in $(seq 1 120); do
-            main=$(xdotool search --name "^$name - Ardour\$" 2> /dev/null | head -n 1)
-            [ -n "$main" ] && break
-            kill -0 "$ardour_pid" 2> /dev/null || break
-            sleep 0.5
-        done
-        if [ -n "$main" ]; then
-            sleep 2
+        if wait_until "$((2 * patience))" "Ardour's main window \"$name - Ardour\"" main_window_or_exit && [ -n "$main" ]; then
+            wait_until "$patience" "Ardour's main window to be mapped" viewable "$main" || fail "Ardour's main window did not show"
             return 0
         fi
-        local status=0
+        status=0
         kill "$ardour_pid" 2> /dev/null
         wait "$ardour_pid" || status=$?
         case $status in
@@ -36,16 +90,17 @@ start_ardour() { # start_ardour LOG
     fail "Ardour did not start"
 }
 
+ardour_gone() {
+    kill -0 "$ardour_pid" 2> /dev/null || return 0
+    seen="Ardour still running, windows $(visible_windows)"
+    return 1
+}
+
 quit_ardour() {
-    xdotool windowactivate "$main"
-    sleep 0.5
+    activate "$main" "Ardour's main window"
     xdotool key ctrl+q
-    local status=0 i
-    for i in $(seq 1 120); do
-        kill -0 "$ardour_pid" 2> /dev/null || break
-        sleep 0.25
-    done
-    kill "$ardour_pid" 2> /dev/null && echo "Ardour did not quit within 30 s"
+    local status=0
+    wait_until "$patience" "Ardour to quit" ardour_gone || kill "$ardour_pid" 2> /dev/null
     wait "$ardour_pid" || status=$?
     ardour_pid=
     [ "$status" -eq 0 ] || echo "Ardour exited with status $status"
@@ -54,121 +109,199 @@ quit_ardour() {
 # Absolute position of a window: "x y".
 origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
 size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
-settled_size() { # settled_size WINDOW EXPECTED: its size once it is EXPECTED or after 6 s
-    local i s
-    for i in $(seq 1 24); do
-        s=$(size "$1")
-        [ "$s" = "$2" ] && break
-        sleep 0.25
-    done
-    echo "$s"
+sized() { # sized WINDOW WIDTHxHEIGHT
+    local s
+    s=$(size "$1")
+    [ "$s" = "$2" ] && return 0
+    seen=$s
+    return 1
+}
+
+pointer_at() { # pointer_at X Y
+    local where
+    where=$(xdotool getmouselocation 2> /dev/null | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')
+    [ "$where" = "$1 $2" ] && return 0
+    seen="the pointer at ${where:-an unknown place}"
+    return 1
+}
+move_to() { # move_to X Y: clicks and hovers only go where the pointer is seen
+    xdotool mousemove "$1" "$2"
+    wait_until "$patience" "the pointer at $1,$2" pointer_at "$1" "$2" || fail "the pointer did not move to $1,$2"
 }
 
 click_in() { # click_in WINDOW X Y [BUTTON [REPEAT]]
     local ox oy
     read -r ox oy <<< "$(origin "$1")"
-    xdotool mousemove $((ox + $2)) $((oy + $3))
-    sleep 0.2
+    move_to $((ox + $2)) $((oy + $3))
     xdotool click --repeat "${5:-1}" --delay 80 "${4:-1}"
 }
 
+# Ardour writes the session to a new file and renames it, then shows the
+# session clean in the title: both together mean this save is done.
+stamp() { stat -c '%i %.9Y %s' "$1" 2> /dev/null; }
+session_saved() { # session_saved STAMP_BEFORE
+    local now title
+    now=$(stamp "$session_dir/$name.ardour")
+    title=$(xdotool getwindowname "$main" 2> /dev/null)
+    [ "$now" != "$1" ] && [ "$title" = "$name - Ardour" ] && return 0
+    seen="the session file at \"$now\" (before the save \"$1\"), the title \"$title\""
+    return 1
+}
 save_session() {
-    xdotool windowactivate "$main"
-    sleep 0.5
+    local before
+    before=$(stamp "$session_dir/$name.ardour")
+    activate "$main" "Ardour's main window"
     xdotool key ctrl+s
-    sleep 1
-    for i in $(seq 1 20); do
-        [[ $(xdotool getwindowname "$main") == "$name - Ardour" ]] && return 0
-        sleep 0.5
-    done
-    fail "Ardour did not save the session"
+    wait_until "$patience" "Ardour to save the session" session_saved "$before" || fail "Ardour did not save the session"
+}
+
+# What the framework's grabs of a window show: differing pixels as a share of
+# the picture, colours within 10 % counting as the same.
+share_differing() { # share_differing A.png B.png
+    local n area
+    n=$(compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1)
+    area=$(convert "$1" -format '%[fx:w*h]' info:)
+    awk -v n="$n" -v a="$area" 'BEGIN {if (n !~ /^[0-9.e+]+$/ || a == 0) print 1; else print n / a}'
+}
+grab() { # grab WINDOW GEOMETRY FILE: GEOMETRY empty for the whole window
+    if [ -n "$2" ]; then
+        import -window "$1" -crop "$2" +repage "$3" 2> /dev/null
+    else
+        import -window "$1" "$3" 2> /dev/null
+    fi
+}
+
+# changed_from WINDOW GEOMETRY REFERENCE [SHARE]: that part of the window differs
+# from REFERENCE (a PNG of it) in more than SHARE of its pixels (2 %: more
+# than a blinking caret).
+changed_from() {
+    local d
+    grab "$1" "$2" "$work/now.png" || { seen="no grab of $1"; return 1; }
+    d=$(share_differing "$work/now.png" "$3")
+    [ "$(calc "$d > ${4:-0.02}")" -eq 1 ] && return 0
+    seen="a share of $d differing"
+    return 1
+}
+
+# settled WINDOW GEOMETRY: that part of the window is drawn, as far as can be
+# told from outside: two grabs in a row alike (a blinking caret aside) and not
+# of one colour, which is what an area shows before it is first painted.
+settled() {
+    local d flat
+    grab "$1" "$2" "$work/settle-now.png" || { seen="no grab of $1"; return 1; }
+    flat=$(convert "$work/settle-now.png" -format '%[fx:standard_deviation < 0.01]' info:)
+    if [ "$flat" -eq 1 ]; then
+        seen="a picture of one colour"
+    elif [ -f "$work/settle-last.png" ]; then
+        d=$(share_differing "$work/settle-now.png" "$work/settle-last.png")
+        [ "$(calc "$d < 0.02")" -eq 1 ] && return 0
+        seen="still changing (a share of $d differing)"
+    fi
+    mv "$work/settle-now.png" "$work/settle-last.png"
+    return 1
+}
+wait_settled() { # wait_settled WINDOW GEOMETRY WHAT
+    rm -f "$work/settle-last.png"
+    wait_until "$patience" "$3" settled "$1" "$2"
+}
+
+find_editor() {
+    plugin_window=$(xdotool search --name 'KOV Audio Tessary Vedudod \(by' 2> /dev/null | head -n 1)
+    [ -n "$plugin_window" ] || { seen="windows $(visible_windows)"; return 1; }
+    holder=$(xwininfo -children -id "$plugin_window" | awk '$0 ~ /\+0\+34 / {print $1; exit}')
+    [ -n "$holder" ] || { seen="the plug-in window with no child at +0+34"; return 1; }
+    editor=$(xwininfo -children -id "$holder" | awk '$1 ~ /^0x/ {print $1; exit}')
+    [ -n "$editor" ] || { seen="Ardour's window below the toolbar with no child"; return 1; }
 }
 
 plugin_window=
 holder=
 editor=
-# Opens our editor from the mixer strip; sets plugin_window (Ardour's), holder
-# (Ardour's window below its toolbar: what shows) and editor (our X window in it).
+# Opens our editor from the mixer strip, unless Ardour restored its window with
+# the session; sets plugin_window (Ardour's), holder (Ardour's window below its
+# toolbar: what shows) and editor (our X window in it).
 open_editor() {
-    xdotool windowactivate "$main"
-    sleep 0.5
+    local ox oy
+    activate "$main" "Ardour's main window"
     click_in "$main" 1326 72 # Mix
-    sleep 1
-    click_in "$main" 329 214 1 2 # the plug-in in the strip's processor box
-    for i in $(seq 1 40); do
-        plugin_window=$(xdotool search --name 'KOV Audio Tessary Vedudod \(by' 2> /dev/null | head -n 1)
-        [ -n "$plugin_window" ] && break
-        sleep 0.25
-    done
-    [ -n "$plugin_window" ] || fail "the plug-in window did not open"
-    for i in $(seq 1 40); do
-        sleep 0.25
-        holder=$(xwininfo -children -id "$plugin_window" | awk '$0 ~ /\+0\+34 / {print $1; exit}')
-        [ -n "$holder" ] || continue
-        editor=$(xwininfo -children -id "$holder" | awk '$1 ~ /^0x/ {print $1; exit}')
-        [ -n "$editor" ] && break
-    done
-    [ -n "$editor" ] || fail "no editor window below Ardour's toolbar in the plug-in window"
-    sleep 1
+    # Ardour maps its main window well before it draws it. What shows at the
+    # plug-in's place in the strip's processor box, drawn, is the plug-in's
+    # name or the window restored over it.
+    read -r ox oy <<< "$(origin "$main")"
+    wait_settled root "110x30+$((ox + 275))+$((oy + 200))" "the mixer strip to be drawn" ||
+        echo "the mixer strip did not settle"
+    if ! find_editor; then
+        click_in "$main" 329 214 1 2 # the plug-in in the strip's processor box
+        wait_until "$patience" "our editor in the plug-in window" find_editor || fail "our editor did not open"
+    fi
+    wait_settled "$editor" "" "the editor to be painted" || fail "the editor was not painted"
 }
 
 capture() { import -window "$editor" "$work/$1.png"; }
 expect_size() { # expect_size CAPTURE_NAME WIDTHxHEIGHT WHAT
-    local s
-    s=$(settled_size "$editor" "$2")
+    local ok=0 s
+    wait_until "$patience" "the editor at $2" sized "$editor" "$2" || ok=1
+    s=$(size "$editor")
+    [ "$ok" -ne 0 ] || wait_settled "$editor" "" "the editor painted at $2" || echo "the editor did not settle at $2"
     capture "$1"
-    [ "$s" = "$2" ]
-    check $? "$3 gives ${2/x/ x } (got $s)"
+    check $ok "$3 gives ${2/x/ x } (got $s)"
 }
 scale() { size "$editor" | awk -Fx '{print $1 / 470}'; }
-calc() { awk "BEGIN {print $1}"; }
+calc() { awk "BEGIN {print ($1)}"; } # in parentheses, ">" compares
 
-# wait_for_change WINDOW GEOMETRY REFERENCE: waits up to 5 s for that part of
-# the window to differ from REFERENCE, a PNG of it.
-wait_for_change() {
-    local i
-    for i in $(seq 1 20); do
-        sleep 0.25
-        import -window "$1" -crop "$2" +repage "$work/now.png"
-        [ "$(compare -metric RMSE "$work/now.png" "$3" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p' |
-            awk '{print ($1 > 0.03)}')" -eq 1 ] && return 0
-    done
-    return 1
-}
-
-# The framework's pop-up windows beside the editor: top-level windows of the
-# same X client, as "x y width height", one a line.
+# The framework's pop-up windows beside the editor: mapped top-level windows of
+# the same X client, as "id x y width height", one a line.
 popups() {
     local base=$((editor >> 21)) id geometry w h x y
     while read -r id geometry; do
         [ $((id >> 21)) -eq "$base" ] || continue
         IFS='x+' read -r w h x y <<< "$geometry"
-        [ "$w" -gt 1 ] && [ "$h" -gt 1 ] && echo "$x $y $w $h"
+        { [ "$w" -gt 1 ] && [ "$h" -gt 1 ]; } || continue
+        xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable' && echo "$id $x $y $w $h"
     done < <(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*  \([0-9]*x[0-9]*+[0-9-]*+[0-9-]*\)  .*/\1 \2/p')
 }
 
-wait_popup() { # wait_popup EXCLUDE_LINE: the first pop-up other than that one
-    local i found
-    for i in $(seq 1 40); do
-        found=$(popups | grep -vxF -- "${1:-none}" | head -n 1)
-        [ -n "$found" ] && { echo "$found"; return 0; }
-        sleep 0.25
-    done
+# new_popup BEFORE: sets found to the "x y width height" of a pop-up whose
+# window is not in the file BEFORE (what popups listed earlier).
+found=
+new_popup() {
+    local all
+    all=$(popups)
+    found=$(awk 'FILENAME == ARGV[1] {old[$1]; next} !($1 in old) {print $2, $3, $4, $5; exit}' "$1" - <<< "$all")
+    [ -n "$found" ] && return 0
+    seen="pop-ups $(tr '\n' ';' <<< "$all")"
     return 1
 }
 
 # Right-click the panel background and open the submenu whose row lies at
 # ROW/133 of the menu's height ("Presets" 56, "Size" 88); sets sub to the
 # submenu's "x y width height". The menus may be drawn at the editor's scale:
-# positions go by their windows.
+# positions go by their windows. The pointer enters a menu only once it is
+# drawn, so that the highlights that follow are the pointer's.
 open_submenu() { # open_submenu ROW CAPTURE_NAME
-    local s menu mx my mw mh
+    local s mx my mw mh
     s=$(scale)
+    popups > "$work/popups-before"
     click_in "$editor" "$(calc "int(455 * $s)")" "$(calc "int(40 * $s)")" 3
-    menu=$(wait_popup) || { capture "$2-no-menu"; fail "no context menu"; }
-    read -r mx my mw mh <<< "$menu"
-    xdotool mousemove $((mx + mw * 60 / 281)) $((my + mh * $1 / 133))
-    sub=$(wait_popup "$menu") || { capture "$2-no-submenu"; fail "no submenu"; }
+    wait_until "$patience" "the context menu" new_popup "$work/popups-before" || { import -window root "$work/$2-no-menu.png"; fail "no context menu"; }
+    read -r mx my mw mh <<< "$found"
+    wait_settled root "${mw}x${mh}+${mx}+${my}" "the context menu to be drawn" || echo "the context menu did not settle"
+    popups > "$work/popups-before"
+    move_to $((mx + mw * 60 / 281)) $((my + mh * $1 / 133))
+    wait_until "$patience" "the submenu" new_popup "$work/popups-before" || { import -window root "$work/$2-no-submenu.png"; fail "no submenu"; }
+    sub=$found
+    read -r mx my mw mh <<< "$sub"
+    wait_settled root "${mw}x${mh}+${mx}+${my}" "the submenu to be drawn" || echo "the submenu did not settle"
+}
+
+# Points at a menu entry and clicks it once it shows the pointer over it.
+click_entry() { # click_entry X Y ENTRY_GEOMETRY CAPTURE_NAME
+    import -window root -crop "$3" +repage "$work/entry.png"
+    move_to "$1" "$2"
+    wait_until "$patience" "the entry under the pointer to light up" changed_from root "$3" "$work/entry.png" ||
+        echo "the entry did not light up"
+    import -window root "$work/$4-menu.png"
+    xdotool click 1
 }
 
 # Open "Size" and pick an entry (0 = 100 %).
@@ -176,37 +309,37 @@ pick_size() { # pick_size ENTRY CAPTURE_NAME
     local sub sx sy sw sh
     open_submenu 88 "$2"
     read -r sx sy sw sh <<< "$sub"
-    # The entry is clicked once it shows the pointer over it.
     local row=$((sh / 5)) ty=$((sy + sh * (2 * $1 + 1) / 10))
-    local entry="${sw}x$((row - 4))+${sx}+$((ty - row / 2 + 2))"
-    sleep 0.3
-    import -window root -crop "$entry" +repage "$work/entry.png"
-    xdotool mousemove $((sx + sw / 2)) $ty
-    wait_for_change root "$entry" "$work/entry.png" || echo "the Size entry did not light up"
-    sleep 0.3
-    import -window root "$work/$2-menu.png"
-    xdotool click 1
+    click_entry $((sx + sw / 2)) "$ty" "${sw}x$((row - 4))+${sx}+$((ty - row / 2 + 2))" "$2"
+}
+
+dialog=
+dialog_has_keys() {
+    local focus
+    dialog=$(xdotool search --onlyvisible --name '^Save Preset$' 2> /dev/null | head -n 1)
+    focus=$(xdotool getwindowfocus 2> /dev/null)
+    [ -n "$dialog" ] && [ "$focus" = "$dialog" ] && return 0
+    seen="the dialog ${dialog:-not shown}, the focus on ${focus:-no window}; windows $(visible_windows)"
+    return 1
 }
 
 # Presets -> "Save Preset...", then type NAME into the dialog and press Return.
 save_preset() { # save_preset NAME CAPTURE_NAME
-    local sub sx sy sw sh
+    local sub sx sy sw sh s
     open_submenu 56 "$2"
     read -r sx sy sw sh <<< "$sub"
+    s=$(scale)
     # "Save Preset..." is the first row, at least 20 units high.
-    xdotool mousemove $((sx + sw / 2)) $((sy + $(calc "int(10 * $(scale))")))
-    sleep 0.5
-    xdotool click 1
+    click_entry $((sx + sw / 2)) $((sy + $(calc "int(10 * $s)"))) "${sw}x$(calc "int(16 * $s)")+${sx}+$((sy + 2))" "$2"
     # Typing starts once the dialog holds the keyboard, as a user would see.
-    local i dialog=
-    for i in $(seq 1 60); do
-        dialog=$(xdotool search --onlyvisible --name '^Save Preset$' 2> /dev/null | head -n 1)
-        [ -n "$dialog" ] && [ "$(xdotool getwindowfocus 2> /dev/null)" = "$dialog" ] && break
-        sleep 0.25
-    done
-    sleep 0.3
+    wait_until "$patience" "the Save Preset dialog to hold the keyboard" dialog_has_keys || fail "the Save Preset dialog did not take the keyboard"
+    wait_settled "$dialog" "" "the Save Preset dialog to be drawn" || echo "the Save Preset dialog did not settle"
     import -window root "$work/$2-dialog.png"
+    grab "$dialog" "" "$work/dialog-before.png"
     xdotool type --delay 80 "$1"
+    wait_until "$patience" "the typed name to show in the dialog" changed_from "$dialog" "" "$work/dialog-before.png" 0.005 ||
+        echo "the typed name did not show"
+    import -window root "$work/$2-typed.png"
     xdotool key Return
 }
 
@@ -233,29 +366,44 @@ whole_strip_visible() { # whole_strip_visible CAPTURE
         e=$(compare -metric RMSE "$work/$1-fit.png" "$work/reference-half.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
         if [ "$(calc "$e < $best")" -eq 1 ]; then best=$e; where="$px,$py"; fi
     done
-    echo "$1: shown $s (editor window $(size "$editor")), largest fitting scale $fit, best match at $where with error $best"
+    seen="$1: shown $s (editor window $(size "$editor")), largest fitting scale $fit, best match at $where with error $best"
     [ "$(calc "$best < 0.1")" -eq 1 ]
 }
 
-# A loaded machine may take a few seconds to paint a window at its new size:
-# the strip is looked for again until it shows whole, for at most 15 s.
+# A loaded machine may take a while to paint a window at its new size: the
+# strip is looked for again until it shows whole.
+strip_shows() { # strip_shows CAPTURE
+    import -window "$holder" "$work/$1.png"
+    whole_strip_visible "$1"
+}
 shows_whole_strip() { # shows_whole_strip CAPTURE
-    local i
-    for i in $(seq 1 15); do
-        import -window "$holder" "$work/$1.png"
-        whole_strip_visible "$1" && return 0
-        sleep 1
-    done
-    return 1
+    wait_until "$patience" "the whole strip in $1" strip_shows "$1" && echo "$seen"
 }
 
-impose() { # impose WIDTH HEIGHT: resize Ardour's window until the size sticks
-    local want="$1x$(($2 - 34))" got i
-    for i in $(seq 1 8); do
+# The editor answers a host's size by asking for its own, a few times, before
+# it keeps the host's: the size is imposed again whenever the editor took the
+# window back, until the whole strip shows at the host's size in two grabs in
+# a row (one could fall between the host's size and the editor's answer).
+host_size_held() { # host_size_held WIDTH HEIGHT CAPTURE
+    local got
+    got=$(size "$holder")
+    if [ "$got" != "$want" ]; then
         xdotool windowsize "$plugin_window" "$1" "$2"
-        sleep 1
-        got=$(settled_size "$holder" "$want")
-        [ "$got" = "$want" ] && break
-    done
-    echo "host size $1 x $2: shown $got, editor window $(size "$editor") after $i tries"
+        impositions=$((impositions + 1)) held=0
+        seen="shown $got, editor window $(size "$editor") after $impositions impositions"
+        return 1
+    fi
+    if strip_shows "$3" && [ "$(identify -format '%wx%h' "$work/$3.png")" = "$want" ]; then
+        held=$((held + 1))
+    else
+        held=0
+    fi
+    [ "$held" -ge 2 ]
+}
+impose() { # impose WIDTH HEIGHT CAPTURE
+    want="$1x$(($2 - 34))" impositions=0 held=0
+    wait_until "$((2 * patience))" "Ardour's window held at $1 x $2 with the whole strip in it" host_size_held "$1" "$2" "$3"
+    local status=$?
+    echo "host size $1 x $2 after $impositions impositions: ${seen:-}"
+    return $status
 }
