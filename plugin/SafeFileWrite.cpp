@@ -125,6 +125,12 @@ void FileWriter::open()
 {
     if (target.isDirectory())
         return fail ("a folder of that name is in the way");
+    // Windows would first refuse a name it cannot hold at the rename, after
+    // everything was written (and another file perhaps already moved into
+    // place): such a name fails here instead.
+    constexpr int longestName = 255, longestPath = 259;
+    if (target.getFileName().length() > longestName || target.getFullPathName().length() > longestPath)
+        return fail ("File name too long");
     temporary = std::make_unique<juce::TemporaryFile> (target, target.getParentDirectory().getChildFile (temporaryName()));
     // Unbuffered: every write reaches the system, which answers for each.
     stream = std::make_unique<juce::FileOutputStream> (temporary->getFile(), 0);
