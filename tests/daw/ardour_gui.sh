@@ -139,17 +139,27 @@ step "typing 3.5 into the HF gain knob's field"
 # keyboard takes it from the field again, so the keys go astray: the window
 # holds the focus first, as a user's earlier clicks in it would have left it.
 activate "$plugin_window" "the plug-in window"
-click_in "$editor" 263 191 1 2 # the centre of zt_hiGain
 # Typing starts once the field shows by the knob.
 field=80x72+226+178
 convert "$work/open-100.png" -crop $field +repage "$work/field-closed.png"
-# A loaded X server can space the two clicks past the double-click time; a
-# user would double-click again.
-if ! wait_until 20 "a field by the knob" changed_from "$editor" $field "$work/field-closed.png"; then
-    echo "no field showed by the knob; double-clicking again"
-    click_in "$editor" 263 191 1 2
-    wait_until "$patience" "a field by the knob" changed_from "$editor" $field "$work/field-closed.png" ||
-        echo "no field showed by the knob"
+# A loaded machine can space the two clicks past the double-click time, and
+# then neither counts; a user would double-click again, and so does the test,
+# every few seconds until the field shows.
+double_clicks=0
+last_double_click=-100
+knob_field_shown() {
+    changed_from "$editor" $field "$work/field-closed.png" && return 0
+    if ((SECONDS - last_double_click >= 5)); then
+        click_in "$editor" 263 191 1 2 # the centre of zt_hiGain
+        last_double_click=$SECONDS
+        double_clicks=$((double_clicks + 1))
+    fi
+    return 1
+}
+if wait_until "$patience" "a field by the knob" knob_field_shown; then
+    echo "the field showed after $double_clicks double-click(s)"
+else
+    echo "no field showed by the knob after $double_clicks double-clicks"
 fi
 wait_settled "$editor" $field "the field to be drawn" || echo "the field did not settle"
 grab "$editor" $field "$work/field-open.png"
