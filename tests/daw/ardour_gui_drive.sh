@@ -217,22 +217,61 @@ find_editor() {
 plugin_window=
 holder=
 editor=
+
+# Ardour opens a session on its Editor tab and marks the tab shown with a
+# green frame round its button. A click on "Mix" that lands while the session
+# is still loading can be lost, or undone when the session's own view is put
+# back, and a double-click meant for the strip then falls on the timeline.
+mix_button=34x24+1310+60
+mixer_shown() {
+    local green
+    grab "$main" $mix_button "$work/mix-button.png" || { seen="no grab of Ardour's main window"; return 1; }
+    green=$(convert "$work/mix-button.png" -fx 'g > r + 0.2 && g > b + 0.2' -format '%[fx:mean > 0.05]' info:)
+    [ "$green" = 1 ] && return 0
+    seen="the Mix button without its green frame"
+    return 1
+}
+last_mix_click=-100
+show_mixer() { # clicks "Mix" every few seconds until the mixer shows
+    mixer_shown && return 0
+    if ((SECONDS - last_mix_click >= 5)); then
+        click_in "$main" 1326 72
+        last_mix_click=$SECONDS
+    fi
+    return 1
+}
+mixer_strip_drawn() { # the mixer, and the strip drawn where the plug-in sits
+    local ox oy
+    wait_until "$patience" "Ardour's mixer" show_mixer || return 1
+    read -r ox oy <<< "$(origin "$main")"
+    wait_settled root "110x30+$((ox + 275))+$((oy + 200))" "the mixer strip to be drawn" || return 1
+    mixer_shown
+}
+
+# A double-click on the plug-in in the strip shows its window, and a second one
+# hides it again: the plug-in is double-clicked again only while Ardour has
+# made no window for it at all, and not sooner than a loaded machine may need.
+plugin_window_made() { xdotool search --name 'KOV Audio Tessary Vedudod \(by' > /dev/null 2>&1; }
+last_plugin_click=-100
+editor_shown() {
+    find_editor && return 0
+    plugin_window_made && return 1
+    if ((SECONDS - last_plugin_click >= 15)) && mixer_strip_drawn; then
+        click_in "$main" 329 214 1 2 # the plug-in in the strip's processor box
+        last_plugin_click=$SECONDS
+    fi
+    return 1
+}
+
 # Opens our editor from the mixer strip, unless Ardour restored its window with
 # the session; sets plugin_window (Ardour's), holder (Ardour's window below its
 # toolbar: what shows) and editor (our X window in it).
 open_editor() {
-    local ox oy
     activate "$main" "Ardour's main window"
-    click_in "$main" 1326 72 # Mix
-    # Ardour maps its main window well before it draws it. What shows at the
-    # plug-in's place in the strip's processor box, drawn, is the plug-in's
-    # name or the window restored over it.
-    read -r ox oy <<< "$(origin "$main")"
-    wait_settled root "110x30+$((ox + 275))+$((oy + 200))" "the mixer strip to be drawn" ||
-        echo "the mixer strip did not settle"
+    last_mix_click=-100
+    last_plugin_click=-100
     if ! find_editor; then
-        click_in "$main" 329 214 1 2 # the plug-in in the strip's processor box
-        wait_until "$patience" "our editor in the plug-in window" find_editor || fail "our editor did not open"
+        wait_until "$((2 * patience))" "our editor in the plug-in window" editor_shown || fail "our editor did not open"
     fi
     wait_settled "$editor" "" "the editor to be painted" || fail "the editor was not painted"
 }
