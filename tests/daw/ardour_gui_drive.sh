@@ -312,6 +312,24 @@ new_popup() {
     return 1
 }
 
+# Now and then (twice in some twenty runs, both times with the menu at 200 %)
+# a submenu did not open while the pointer rested on its row after one jump
+# there. A user's hand is never that still: every few seconds the pointer moves
+# three pixels along the row and back, which shows whether motion brings it.
+row_x=
+row_y=
+nudges=0
+last_nudge=0
+submenu_shown() {
+    new_popup "$work/popups-before" && return 0
+    if ((SECONDS - last_nudge >= 5)); then
+        nudges=$((nudges + 1))
+        xdotool mousemove $((row_x + 3 * (nudges % 2))) "$row_y"
+        last_nudge=$SECONDS
+    fi
+    return 1
+}
+
 # Right-click the panel background and open the submenu whose row lies at
 # ROW/133 of the menu's height ("Presets" 56, "Size" 88); sets sub to the
 # submenu's "x y width height". The menus may be drawn at the editor's scale:
@@ -326,8 +344,12 @@ open_submenu() { # open_submenu ROW CAPTURE_NAME
     read -r mx my mw mh <<< "$found"
     wait_settled root "${mw}x${mh}+${mx}+${my}" "the context menu to be drawn" || echo "the context menu did not settle"
     popups > "$work/popups-before"
-    move_to $((mx + mw * 60 / 281)) $((my + mh * $1 / 133))
-    wait_until "$patience" "the submenu" new_popup "$work/popups-before" || { import -window root "$work/$2-no-submenu.png"; fail "no submenu"; }
+    row_x=$((mx + mw * 60 / 281)) row_y=$((my + mh * $1 / 133))
+    move_to $row_x $row_y
+    nudges=0
+    last_nudge=$SECONDS
+    wait_until "$patience" "the submenu" submenu_shown || { import -window root "$work/$2-no-submenu.png"; fail "no submenu after $nudges nudges"; }
+    [ "$nudges" -eq 0 ] || echo "the submenu showed after $nudges nudge(s) of the pointer"
     sub=$found
     read -r mx my mw mh <<< "$sub"
     wait_settled root "${mw}x${mh}+${mx}+${my}" "the submenu to be drawn" || echo "the submenu did not settle"
