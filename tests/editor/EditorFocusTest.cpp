@@ -7,6 +7,7 @@
 
 using editortest::EditorHarness;
 using widgettest::pumpMessages;
+using widgettest::pumpMessagesUntil;
 
 namespace
 {
@@ -155,9 +156,14 @@ TEST_F (EditorFocus, DialogsGiveTheKeyboardToTheirNameFieldAlone)
     // A window manager may hand the window the keyboard only after the field
     // asked for it, and then no component holds it: the editor's next tick
     // gives it to the field, whose text typing then replaces.
-    dialog->getPeer()->grabFocus();
-    pumpMessages();
-    ASSERT_TRUE (dialog->getPeer()->isFocused());
+    // The X server takes a focus request only once the window is viewable,
+    // which a loaded machine can delay: the request is made until it holds.
+    auto dialogHoldsTheKeyboard = [&]
+    {
+        dialog->getPeer()->grabFocus();
+        return dialog->getPeer()->isFocused();
+    };
+    ASSERT_TRUE (pumpMessagesUntil (dialogHoldsTheKeyboard));
     juce::Component::unfocusAllComponents();
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
     h.editor->timerCallback();

@@ -65,6 +65,19 @@ void pumpMessages()
             break;
 }
 
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        pumpMessages();
+        juce::Thread::sleep (10);
+    }
+    return true;
+}
+
 bool haveDisplay()
 {
     const char* display = std::getenv ("DISPLAY");

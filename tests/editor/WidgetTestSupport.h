@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace widgettest
 {
 // The panel grey the widgets sit on in the editor; renders start from it so
@@ -25,6 +27,10 @@ int colourDistance (juce::Colour a, juce::Colour b);
 
 // Runs posted messages (the text field's key and focus callbacks are posted).
 void pumpMessages();
+
+// Runs posted messages until done() holds, for at most timeoutMs; false on the
+// time-out. What waits on the X server can take long on a loaded machine.
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 60000);
 
 // True when a display is available; tests that need real windows skip
 // without one, unless ZT_REQUIRE_DISPLAY makes that a failure.
