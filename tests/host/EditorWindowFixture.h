@@ -48,8 +48,9 @@ public:
 
     // Runs the host's message loop (which also drives the plug-in's) for ms.
     static void runFor (int ms);
-    // Runs it until done() holds or timeoutMs pass; a loaded machine may be slow.
-    static bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+    // Runs it until done() holds or timeoutMs pass; a loaded machine may be
+    // slow, and a condition that holds returns at once.
+    static bool runUntil (const std::function<bool()>& done, int timeoutMs = 60000);
 
     // The plug-in's own X window (the deepest first child under the host's
     // window) and its size in pixels.

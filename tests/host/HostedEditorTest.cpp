@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -46,13 +47,24 @@ const Probe stripProbes[] = {
       { return c.getRed() > 150 && c.getGreen() > 140; } },
 };
 
+juce::Colour pixelUnder (const juce::Image& image, const Probe& probe, float scale)
+{
+    return image.getPixelAt (juce::roundToInt ((float) probe.x * scale), juce::roundToInt ((float) probe.y * scale));
+}
+
 // The window's capture: its size, what it shows, and a copy for people to look at.
 void expectStripCapture (const EditorWindow& window, float scale, const juce::String& name)
 {
     const int width = juce::roundToInt (470 * scale);
+    // The first paint at the settled size can come late on a loaded machine.
     EditorWindow::runUntil ([&]
-                            { return window.pluginBounds().getWidth() == width; });
-    EditorWindow::runFor (300); // its first paint after the size settled
+                            {
+                                if (window.pluginBounds().getWidth() != width)
+                                    return false;
+                                const auto image = window.capture();
+                                return std::all_of (std::begin (stripProbes), std::end (stripProbes), [&] (const Probe& probe)
+                                                    { return probe.looksRight (pixelUnder (image, probe, scale)); });
+                            });
 
     const auto image = window.capture();
     ASSERT_EQ (image.getWidth(), width);
@@ -61,7 +73,7 @@ void expectStripCapture (const EditorWindow& window, float scale, const juce::St
 
     for (const auto& probe : stripProbes)
     {
-        const auto c = image.getPixelAt (juce::roundToInt ((float) probe.x * scale), juce::roundToInt ((float) probe.y * scale));
+        const auto c = pixelUnder (image, probe, scale);
         EXPECT_TRUE (probe.looksRight (c)) << probe.what << " at " << scale << ": " << c.toDisplayString (false);
     }
 }

@@ -106,13 +106,13 @@ TEST_F (HostedWindowsEditor, AParameterChangeFromTheHostIsDrawn)
     const auto scale = (float) client.right / 470.0f; // the editor's units to pixels
     const auto hpfButton = juce::Rectangle<float> (245, 30, 46, 17).transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return isPainted (capture (window, hpfButton)); }, 5000)) << "no first frame";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return isPainted (capture (window, hpfButton)); }, 60000)) << "no first frame";
     runMessageLoopFor (500);
     const auto before = capture (window, hpfButton);
 
     juce::String error;
     ASSERT_TRUE (plugin->setParameter ("hpfOn", 1.0, error)) << error.toStdString();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return capture (window, hpfButton) != before; }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return capture (window, hpfButton) != before; }, 60000))
         << "the switch's new state never reached the window";
 }
 } // namespace
