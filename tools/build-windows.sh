@@ -24,11 +24,13 @@ echo "Windows bundle: $bundle"
 [ "${1:-}" = test ] || exit 0
 
 bash tools/windows/check-bundle.sh "$bundle"
-# One Wine server for the whole run (it leaves 30 s after its last program)
-# spares each test the start of its own; it fails when one is running already.
+# One Wine server for the whole run spares each test the start of its own; it
+# fails when one is running already. The prefix's own background programs keep
+# it running long after the last test, so it is ended with the run.
 export WINEPREFIX="$PWD/build-win/wine" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -p 30 2> /dev/null || true
+trap 'wineserver -k 2> /dev/null || true' EXIT
 # With MinGW and musl's maths the 16 V op-amp table built in parts differs
 # from the unbroken sweep by a few 1e-15 in some entries (the parts' warm-up
 # does not land on exactly the same iterate there): not yet mended, so that
