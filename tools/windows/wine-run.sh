@@ -21,10 +21,22 @@ while IFS='=' read -r name value; do
 done < <(env | grep '^ZT_')
 # Wine's own background programs inherit the program's output handles and
 # outlive it, so the output goes through files: a pipe would stay open.
-out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+out=$(mktemp) err=$(mktemp) report=$(mktemp -u --suffix=.xml)
+trap 'rm -f "$out" "$err" "$report"' EXIT
+# Wine's server kills a process that takes over a second to end once it has
+# asked to end, which on a loaded machine can happen after a test program has
+# written its verdict. A test program's own report then decides.
+export GTEST_OUTPUT="xml:$(windows_path "$report")"
 status=0
 wine "$program" "${args[@]}" > "$out" 2> "$err" || status=$?
 tr -d '\r' < "$out"
 grep -v 'nodrv_CreateWindow' "$err" | tr -d '\r' >&2 || true
+if [ "$status" -eq 137 ] && [ -s "$report" ]; then
+    if grep -q '<testsuites [^>]* failures="0" [^>]*errors="0"' "$report"; then
+        echo "(Wine killed the program after its tests had all passed)" >&2
+        status=0
+    else
+        status=1
+    fi
+fi
 exit "$status"
