@@ -47,13 +47,19 @@ juce::PopupMenu build (float currentScale, const Actions& actions)
         presets.addItem (preset.name, true, false, [apply = actions.applyFactoryPreset, p = &preset]
                          { apply (*p); });
 
-    const auto userPresets = ztpresets::findUserPresets();
+    bool listingCut = false;
+    const auto userPresets = ztpresets::findUserPresets (&listingCut);
     if (! userPresets.isEmpty())
         presets.addSeparator();
     if (userPresets.size() <= maxUngroupedPresets)
         addPresetItems (presets, userPresets, 0, userPresets.size(), actions);
     else
         addPresetGroups (presets, userPresets, actions);
+    if (listingCut)
+    {
+        presets.addSeparator();
+        presets.addItem (listingCutText, false, false, nullptr);
+    }
 
     juce::PopupMenu sizes;
     for (const auto& choice : sizeChoices)

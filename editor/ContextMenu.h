@@ -34,6 +34,11 @@ inline constexpr const char* manualAddress = "https://kov-audio.example.org/manu
 // a screen, and the framework scrolls what is left over.
 inline constexpr int maxUngroupedPresets = 40;
 
+// The disabled line after the user presets when the preset folder holds more
+// entries than are looked at (ztpresets::maxListedEntries): a preset saved a
+// moment ago may then be missing from the menu.
+inline constexpr const char* listingCutText = "More files in the presets folder than the menu lists";
+
 // What the items do; each runs later, on the message thread, once chosen.
 struct Actions
 {

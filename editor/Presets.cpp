@@ -52,7 +52,7 @@ bool hasPresetExtension (const juce::String& fileName)
 }
 } // namespace
 
-juce::Array<juce::File> findUserPresets()
+juce::Array<juce::File> findUserPresets (bool* stoppedAtBound)
 {
     struct Listed
     {
@@ -64,16 +64,22 @@ juce::Array<juce::File> findUserPresets()
     // Every entry counts towards the limit, also those that are not presets:
     // the iterator's own filters would pass over any number of them unseen.
     int looked = 0;
+    bool stopped = false;
     for (const auto& entry : juce::RangedDirectoryIterator (getPresetFolder(), false, "*", juce::File::findFilesAndDirectories))
     {
         if (++looked > maxListedEntries)
+        {
+            stopped = true;
             break;
+        }
         const auto& file = entry.getFile();
         if (entry.isDirectory() || entry.isHidden() || file.getFileName().startsWithChar ('.') // hidden here, and wherever the folder is copied to
             || ! hasPresetExtension (file.getFileName()))
             continue;
         listed.push_back ({ file, presetName (file) });
     }
+    if (stoppedAtBound != nullptr)
+        *stoppedAtBound = stopped;
 
     // The folder listing's order differs between systems; the menu's must not,
     // even for names that differ only in case or in what the menu cannot show.
@@ -200,6 +206,19 @@ juce::Result writeStateDocument (ZTStripProcessor& processor, const juce::File& 
     return ztfiles::replaceFileWith (file, text.getMemoryBlock());
 }
 
+juce::Result savePresetFile (ZTStripProcessor& processor, const juce::File& file)
+{
+    // Without this, a folder that cannot be made shows only as the write's own
+    // failure ("No such file or directory"), which hides why.
+    const auto folder = file.getParentDirectory();
+    if (const auto made = folder.createDirectory(); made.failed())
+    {
+        const auto reason = made.getErrorMessage().isNotEmpty() ? made.getErrorMessage() : juce::String ("unknown error");
+        return juce::Result::fail ("Could not create the folder \"" + folder.getFullPathName() + "\": " + reason + ".");
+    }
+    return writeStateDocument (processor, file);
+}
+
 bool loadPresetFile (ZTStripProcessor& processor, const juce::File& file)
 {
     auto tree = ztstate::readParameterDocument (file);
@@ -240,9 +259,7 @@ void applyFactoryPreset (ZTStripProcessor& processor, const FactoryPreset& prese
 
 juce::Result saveStartupDefault (ZTStripProcessor& processor)
 {
-    const auto file = getStartupDefaultFile();
-    file.getParentDirectory().createDirectory();
-    return writeStateDocument (processor, file);
+    return savePresetFile (processor, getStartupDefaultFile());
 }
 
 void clearStartupDefault()

@@ -35,8 +35,9 @@ inline constexpr int maxListedEntries = 10000;
 
 // The user presets in the preset folder (not its subfolders, not hidden files),
 // sorted by their menu text without regard to case. Only the first
-// maxListedEntries entries the system lists are looked at.
-juce::Array<juce::File> findUserPresets();
+// maxListedEntries entries the system lists are looked at; stoppedAtBound, when
+// given, tells whether the folder held more.
+juce::Array<juce::File> findUserPresets (bool* stoppedAtBound = nullptr);
 
 inline constexpr int maxShownNameLength = 60;
 
@@ -49,9 +50,16 @@ juce::String presetName (const juce::File& file);
 // cannot leave the preset folder. None when nothing usable is left.
 std::optional<juce::File> presetFileForName (const juce::String& typedName);
 
+// Why a typed name for which presetFileForName gives none is refused.
+inline constexpr const char* unusableNameReason = "That name cannot be a file name: use letters or digits.";
+
 // Writes the current parameter values as an XML text document, replacing the
 // file whole or not at all; a failure says why, for the user.
 juce::Result writeStateDocument (ZTStripProcessor& processor, const juce::File& file);
+
+// writeStateDocument, the file's folder (and its parents) made first; a folder
+// that cannot be made is named with the system's reason.
+juce::Result savePresetFile (ZTStripProcessor& processor, const juce::File& file);
 
 // Makes the parameters the file names take its values; the others keep theirs.
 // A file that is not a usable parameter document changes nothing.

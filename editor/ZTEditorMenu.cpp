@@ -4,6 +4,8 @@
 
 namespace
 {
+const char* const namePrompt = "Preset name:";
+
 // A dialog's buttons answer their keys (Return, Escape) without holding the
 // keyboard. The framework would hand it to the first button whenever the
 // window manager focuses the dialog before its name field holds the focus:
@@ -13,6 +15,30 @@ void keepButtonsOffTheKeyboard (juce::AlertWindow& alert)
     for (auto* child : alert.getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setWantsKeyboardFocus (false);
+}
+
+// Save answers only for a name that leaves a file name; for any other the
+// dialog stays open and says why, with the name selected for retyping.
+void refuseUnusableNames (juce::AlertWindow& dialog)
+{
+    for (auto* child : dialog.getChildren())
+    {
+        auto* button = dynamic_cast<juce::Button*> (child);
+        if (button == nullptr || button->getCommandID() != 1)
+            continue;
+        button->onClick = [&dialog]
+        {
+            auto* field = dialog.getTextEditor ("name");
+            if (field == nullptr || ztpresets::presetFileForName (field->getText()))
+            {
+                dialog.exitModalState (1);
+                return;
+            }
+            dialog.setMessage (juce::String (ztpresets::unusableNameReason) + "\n\n" + namePrompt);
+            field->grabKeyboardFocus();
+            field->selectAll();
+        };
+    }
 }
 } // namespace
 
@@ -61,11 +87,12 @@ void ZTEditor::showContextMenu (juce::Point<int> screenPosition)
 
 void ZTEditor::showSavePresetDialog()
 {
-    presetDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Preset name:", juce::MessageBoxIconType::NoIcon, &stripFrame);
+    presetDialog = std::make_unique<juce::AlertWindow> ("Save Preset", namePrompt, juce::MessageBoxIconType::NoIcon, &stripFrame);
     presetDialog->addTextEditor ("name", "My Preset", {}, false);
     presetDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     presetDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     keepButtonsOffTheKeyboard (*presetDialog);
+    refuseUnusableNames (*presetDialog);
 
     // A dialog replaced by a newer one still answers later (with 0); only the
     // dialog held now may write a file or close.
@@ -79,8 +106,11 @@ void ZTEditor::showSavePresetDialog()
 
         auto saved = juce::Result::ok();
         if (result == 1)
-            if (const auto file = ztpresets::presetFileForName (answered->getTextEditorContents ("name")))
-                saved = ztpresets::writeStateDocument (editor->processor, *file);
+        {
+            // The Save button refuses such a name; this answers any other way in.
+            const auto file = ztpresets::presetFileForName (answered->getTextEditorContents ("name"));
+            saved = file ? ztpresets::savePresetFile (editor->processor, *file) : juce::Result::fail (ztpresets::unusableNameReason);
+        }
         editor->presetDialog.reset();
         if (saved.failed())
             editor->showSaveFailure ("Preset Not Saved", saved);

@@ -4,97 +4,27 @@
  #include <cerrno>
  #include <cstdlib>
  #include <cstring>
- #include <climits>
  #include <fcntl.h>
  #include <poll.h>
  #include <sys/stat.h>
  #include <unistd.h>
+ #include <vector>
 #endif
 
 namespace ztfiles
 {
-namespace
-{
-juce::String describeFailure (const juce::File& target, const juce::String& reason)
-{
-    return "\"" + target.getFullPathName() + "\" could not be written: " + (reason.isNotEmpty() ? reason : juce::String ("unknown error")) + ".";
-}
-
-// A short name of its own, so that it fits wherever the target's name fits;
-// hidden and without the target's extension, so that one left by a crash is
-// never listed.
-juce::String temporaryName()
+juce::String hiddenName (const char* prefix)
 {
     juce::Random random;
-    return ".zt-save-" + juce::String::toHexString (random.nextInt64()) + ".tmp";
+    return juce::String (prefix) + juce::String::toHexString (random.nextInt64()) + ".tmp";
 }
 
-#if ! JUCE_WINDOWS
-// The system's reason, as the framework's streams give it: "No space left on device".
-juce::String systemReason (int error)
+juce::Result replaceFileWith (const juce::File& target, const juce::MemoryBlock& bytes, const StopRequest& stop)
 {
-    return juce::String (std::strerror (error));
+    FileWriter writer (target, stop);
+    writer.write (bytes.getData(), bytes.getSize());
+    return writer.commit();
 }
-
-std::string folderOf (const std::string& path)
-{
-    const auto slash = path.find_last_of ('/');
-    return slash == std::string::npos ? std::string (".") : slash == 0 ? std::string ("/") : path.substr (0, slash);
-}
-
-// Where a path that does not exist yet leads: through every symbolic link to
-// the name that is to be created. errno is set when the links go round.
-std::string followLinks (std::string path, bool& loop)
-{
-    loop = false;
-    for (int hop = 0; hop < 40; ++hop)
-    {
-        struct stat info {};
-        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
-            return path;
-        std::string link (PATH_MAX, '\0');
-        const auto length = ::readlink (path.c_str(), link.data(), link.size());
-        if (length <= 0)
-            return path;
-        link.resize (static_cast<size_t> (length));
-        path = link[0] == '/' ? link : folderOf (path) + "/" + link;
-    }
-    loop = true;
-    return path;
-}
-
-// The file a path names, for comparing names: an existing file by device and
-// number, a new one by its resolved folder and its name.
-struct Identity
-{
-    bool exists = false, characterDevice = false;
-    dev_t device {};
-    ino_t number {};
-    std::string path;
-};
-
-Identity identify (const juce::File& file)
-{
-    Identity identity;
-    const auto path = file.getFullPathName().toStdString();
-    struct stat info {};
-    if (::stat (path.c_str(), &info) == 0)
-    {
-        identity.exists = true;
-        identity.characterDevice = S_ISCHR (info.st_mode);
-        identity.device = info.st_dev;
-        identity.number = info.st_ino;
-        return identity;
-    }
-    bool loop = false;
-    const auto final = followLinks (path, loop);
-    char* folder = ::realpath (folderOf (final).c_str(), nullptr);
-    identity.path = (folder != nullptr ? std::string (folder) : folderOf (final)) + "/" + final.substr (final.find_last_of ('/') + 1);
-    std::free (folder);
-    return identity;
-}
-#endif
-} // namespace
 
 FileWriter::FileWriter (const juce::File& targetIn, StopRequest stopIn)
     : target (targetIn), stop (std::move (stopIn))
@@ -102,113 +32,51 @@ FileWriter::FileWriter (const juce::File& targetIn, StopRequest stopIn)
     open();
 }
 
-FileWriter::~FileWriter()
-{
-#if JUCE_WINDOWS
-    stream.reset();
-    temporary.reset(); // deletes the file unless it was moved over the target
-#else
-    closeDescriptor();
-    if (! committed && ! temporaryPath.empty())
-        ::unlink (temporaryPath.c_str());
-#endif
-}
-
 void FileWriter::fail (const juce::String& reason)
 {
     if (status.wasOk())
-        status = juce::Result::fail (describeFailure (target, reason));
-}
-
-#if JUCE_WINDOWS
-void FileWriter::open()
-{
-    if (target.isDirectory())
-        return fail ("a folder of that name is in the way");
-    // Windows would first refuse a name it cannot hold at the rename, after
-    // everything was written (and another file perhaps already moved into
-    // place): such a name fails here instead.
-    constexpr int longestName = 255, longestPath = 259;
-    if (target.getFileName().length() > longestName || target.getFullPathName().length() > longestPath)
-        return fail ("File name too long");
-    temporary = std::make_unique<juce::TemporaryFile> (target, target.getParentDirectory().getChildFile (temporaryName()));
-    // Unbuffered: every write reaches the system, which answers for each.
-    stream = std::make_unique<juce::FileOutputStream> (temporary->getFile(), 0);
-    if (stream->failedToOpen())
-        fail (stream->getStatus().getErrorMessage());
-}
-
-void FileWriter::closeDescriptor()
-{
-    stream.reset();
-}
-
-bool FileWriter::write (const void* data, size_t numBytes)
-{
-    if (status.failed() || finished)
-        return false;
-    // A short write leaves the stream's status untouched: the rest is written
-    // again until the system either takes it or names the error.
-    auto* bytes = static_cast<const char*> (data);
-    while (numBytes > 0)
-    {
-        const auto before = stream->getPosition();
-        if (stream->write (bytes, numBytes))
-            break;
-        if (stream->getStatus().failed())
-            return fail (stream->getStatus().getErrorMessage()), false;
-        const auto written = stream->getPosition() - before;
-        if (written <= 0)
-            return fail ("nothing more could be written"), false;
-        bytes += written;
-        numBytes -= static_cast<size_t> (written);
-    }
-    position = stream->getPosition();
-    return true;
-}
-
-bool FileWriter::setPosition (juce::int64 newPosition)
-{
-    if (status.failed() || finished || ! stream->setPosition (newPosition))
-        return false;
-    position = newPosition;
-    return true;
-}
-
-juce::Result FileWriter::finish()
-{
-    if (status.wasOk() && ! finished)
-    {
-        stream->flush();
-        if (stream->getStatus().failed())
-            fail (stream->getStatus().getErrorMessage());
-        stream.reset();
-        finished = true;
-    }
-    return status;
+        status = juce::Result::fail ("\"" + target.getFullPathName() + "\" could not be written: "
+                                     + (reason.isNotEmpty() ? reason : juce::String ("unknown error")) + ".");
 }
 
 juce::Result FileWriter::commit()
 {
-    if (finish().failed() || committed)
-        return status;
-    if (! temporary->overwriteTargetFileWithTemporary())
-        fail (target.isDirectory() ? "a folder of that name is in the way" : "the old file could not be replaced");
-    committed = status.wasOk();
-    return status;
+    return commitTogether ({ this });
 }
 
-bool sameFile (const juce::File& a, const juce::File& b)
+#if ! JUCE_WINDOWS
+namespace
 {
-    return a == b;
-}
-
-bool isNamedPipe (const juce::File&)
+// The system's reason, as the framework's streams give it: "No space left on device".
+juce::String systemReason (int error)
 {
-    return false;
+    return juce::String (std::strerror (error));
 }
 
-#else
+// Errors of a file system that keeps no modes or owners (FAT through FUSE, some
+// network shares): a plain overwrite would have succeeded there.
+bool keepsNoModes (int error)
+{
+    return error == ENOSYS || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+void syncFolder (const std::string& folder)
+{
+    const auto fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+} // namespace
+
+FileWriter::~FileWriter()
+{
+    closeDescriptor();
+    if (! committed && ! temporaryPath.empty())
+        ::unlink (temporaryPath.c_str());
+}
 
 void FileWriter::open()
 {
@@ -219,6 +87,8 @@ void FileWriter::open()
     {
         if (S_ISDIR (info.st_mode))
             return fail ("a folder of that name is in the way");
+        if (S_ISSOCK (info.st_mode))
+            return fail ("it is a socket, not a file");
         if (! S_ISREG (info.st_mode))
         {
             // A device or pipe: replacing it would destroy it, so it is written
@@ -252,17 +122,17 @@ void FileWriter::open()
     else if (errno == ENOENT)
     {
         bool loop = false;
-        finalPath = followLinks (path, loop);
+        finalPath = paths::followLinks (path, loop);
         if (loop)
             return fail (systemReason (ELOOP));
     }
     else
         return fail (systemReason (errno));
 
-    const auto folder = folderOf (finalPath);
+    const auto folder = paths::folderOf (finalPath);
     for (int attempt = 0; fd < 0; ++attempt)
     {
-        temporaryPath = folder + "/" + temporaryName().toStdString();
+        temporaryPath = folder + "/" + hiddenName (".zt-save-").toStdString();
         // The system applies the umask to a new file's permissions.
         fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt > 100))
@@ -276,10 +146,9 @@ void FileWriter::open()
     {
         // The owner first: changing it may clear the set-ID bits the mode restores.
         // Without the right to, the new file stays ours, with the old permissions.
-        if ((info.st_uid != ::geteuid() || info.st_gid != ::getegid()) && ::fchown (fd, info.st_uid, info.st_gid) != 0
-            && ::fchown (fd, static_cast<uid_t> (-1), info.st_gid) != 0)
-            errno = 0;
-        if (::fchmod (fd, info.st_mode & 07777) != 0)
+        if ((info.st_uid != ::geteuid() || info.st_gid != ::getegid()) && ::fchown (fd, info.st_uid, info.st_gid) != 0)
+            ::fchown (fd, static_cast<uid_t> (-1), info.st_gid);
+        if (::fchmod (fd, info.st_mode & 07777) != 0 && ! keepsNoModes (errno))
             fail (systemReason (errno));
     }
 }
@@ -308,6 +177,11 @@ bool FileWriter::write (const void* data, size_t numBytes)
         }
         if (written == 0)
             return fail ("nothing more could be written"), false;
+        if (errno == EPIPE)
+        {
+            status = juce::Result::fail ("the reader of " + target.getFullPathName() + " closed it");
+            return false;
+        }
         if (errno != EINTR && errno != EAGAIN)
             return fail (systemReason (errno)), false;
         if (errno == EAGAIN && ! stop)
@@ -351,47 +225,114 @@ juce::Result FileWriter::finish()
     return status;
 }
 
-juce::Result FileWriter::commit()
+namespace
 {
-    if (finish().failed() || committed)
-        return status;
-    if (! inPlace)
+// One file of a group being put in place, and how its old file is kept.
+struct Replacement
+{
+    FileWriter* writer;
+    std::string temporary, final, kept;
+    bool hadOld = false, keptByLink = false, replaced = false;
+    bool onlyInKept = false; // the old contents could not be put back
+};
+
+// Puts back what r replaced; the old contents stay under the kept name when
+// that fails too, and the message says so.
+juce::String undo (Replacement& r)
+{
+    const bool restored = r.hadOld ? ::rename (r.kept.c_str(), r.final.c_str()) == 0 : ::unlink (r.final.c_str()) == 0;
+    r.replaced = false;
+    if (restored)
+        return "\"" + juce::String (r.final) + (r.hadOld ? "\" was put back as it was" : "\" was removed again: it did not exist before");
+    const auto reason = systemReason (errno);
+    r.onlyInKept = r.hadOld;
+    if (r.hadOld)
+        return "\"" + juce::String (r.final) + "\" holds the new file; its old contents are in \"" + juce::String (r.kept)
+               + "\" (" + reason + ")";
+    return "\"" + juce::String (r.final) + "\" holds the new file and could not be removed (" + reason + ")";
+}
+
+void dropKept (Replacement& r)
+{
+    if (r.keptByLink && ! r.onlyInKept)
+        ::unlink (r.kept.c_str());
+}
+} // namespace
+
+juce::Result FileWriter::commitTogether (std::initializer_list<FileWriter*> writers)
+{
+    std::vector<Replacement> group;
+    for (auto* w : writers)
     {
-        if (::rename (temporaryPath.c_str(), finalPath.c_str()) != 0)
-            return fail (systemReason (errno)), status;
-        // The new name reaches the disk with its folder.
-        const auto folder = ::open (folderOf (finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0)
-        {
-            ::fsync (folder);
-            ::close (folder);
-        }
+        if (w == nullptr || w->committed)
+            continue;
+        if (w->finish().failed())
+            return w->status;
+        if (! w->inPlace)
+            group.push_back ({ w, w->temporaryPath, w->finalPath, {} });
     }
-    committed = true;
-    return status;
-}
 
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    const auto first = identify (a), second = identify (b);
-    if (first.exists != second.exists)
-        return false;
-    if (first.exists)
-        return first.device == second.device && first.number == second.number && ! first.characterDevice;
-    return first.path == second.path;
-}
+    // Only the target of a group of more than one is kept: a single file is
+    // replaced by one rename, which the system does whole.
+    const auto failWith = [&] (Replacement& failed, const juce::String& reason)
+    {
+        failed.writer->fail (reason);
+        juce::String message = failed.writer->status.getErrorMessage();
+        for (auto it = group.rbegin(); it != group.rend(); ++it)
+            if (it->replaced)
+                message << " " << undo (*it) << ".";
+        for (auto& r : group)
+            dropKept (r);
+        failed.writer->status = juce::Result::fail (message);
+        return failed.writer->status;
+    };
 
-bool isNamedPipe (const juce::File& file)
-{
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+    if (group.size() > 1)
+        for (auto& r : group)
+        {
+            struct stat info {};
+            if (::lstat (r.final.c_str(), &info) != 0)
+            {
+                if (errno == ENOENT)
+                    continue;
+                return failWith (r, systemReason (errno));
+            }
+            if (S_ISDIR (info.st_mode))
+                return failWith (r, "a folder of that name is in the way");
+            r.hadOld = true;
+            r.kept = paths::folderOf (r.final) + "/" + hiddenName (".zt-old-").toStdString();
+            // A second name for the old file costs nothing and leaves the
+            // target in place; where links are not kept, the old file is moved
+            // aside just before its replacement arrives.
+            r.keptByLink = ::link (r.final.c_str(), r.kept.c_str()) == 0;
+            if (! r.keptByLink && ! keepsNoModes (errno) && errno != EMLINK)
+                return failWith (r, systemReason (errno));
+        }
+
+    for (auto& r : group)
+    {
+        if (r.hadOld && ! r.keptByLink && ::rename (r.final.c_str(), r.kept.c_str()) != 0)
+            return failWith (r, systemReason (errno));
+        if (::rename (r.temporary.c_str(), r.final.c_str()) != 0)
+        {
+            // The old file moved aside is put back with the others.
+            r.replaced = r.hadOld && ! r.keptByLink;
+            return failWith (r, systemReason (errno));
+        }
+        r.replaced = true;
+    }
+
+    for (auto& r : group)
+    {
+        if (r.hadOld)
+            ::unlink (r.kept.c_str());
+        // The new name reaches the disk with its folder.
+        syncFolder (paths::folderOf (r.final));
+    }
+    for (auto* w : writers)
+        if (w != nullptr)
+            w->committed = true;
+    return juce::Result::ok();
 }
 #endif
-
-juce::Result replaceFileWith (const juce::File& target, const juce::MemoryBlock& bytes, const StopRequest& stop)
-{
-    FileWriter writer (target, stop);
-    writer.write (bytes.getData(), bytes.getSize());
-    return writer.commit();
-}
 } // namespace ztfiles

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "plugin/FileTargets.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 // The one way this system writes a file. A file appears whole or not at all:
@@ -10,7 +13,8 @@
 // the close are checked, the data is flushed to the disk, and only then is the
 // temporary renamed over the target. A device or a named pipe is written where
 // it is, never replaced; a symbolic link is written through, and stays; a file
-// that is replaced keeps its permissions (and its owner, where allowed).
+// that is replaced keeps its permissions (and its owner, where allowed; a
+// file system that keeps no modes or owners leaves the new file as created).
 // Failures name the file and the system's reason.
 namespace ztfiles
 {
@@ -39,6 +43,13 @@ public:
     juce::Result finish();
     // finish(), then moves the temporary file over the target.
     juce::Result commit();
+    // Commits every writer given, or none: each is finished first, and the
+    // old targets are kept under hidden names until every new file is in
+    // place, then put back should one of them fail. Null entries are skipped.
+    // A device or pipe was written in place as it went and cannot be undone.
+    // Should putting an old file back fail too, the message says where its
+    // contents are.
+    static juce::Result commitTogether (std::initializer_list<FileWriter*> writers);
 
     bool write (const void* data, size_t numBytes) override;
     juce::int64 getPosition() override { return position; }
@@ -58,7 +69,7 @@ private:
     juce::int64 position = 0;
     bool inPlace = false, finished = false, committed = false;
 #if JUCE_WINDOWS
-    std::unique_ptr<juce::TemporaryFile> temporary;
+    juce::File temporaryFile;
     std::unique_ptr<juce::FileOutputStream> stream;
 #else
     int fd = -1;
@@ -71,11 +82,10 @@ private:
 // Writes target with exactly these bytes through a FileWriter.
 juce::Result replaceFileWith (const juce::File& target, const juce::MemoryBlock& bytes, const StopRequest& stop = {});
 
-// Whether file is a named pipe, which a FileWriter opens only once it has a reader.
-bool isNamedPipe (const juce::File& file);
-
-// Whether a and b name one file: the same file by two names or through a
-// link, or two links to one file that does not exist yet. A character device
-// (/dev/null, a terminal) keeps nothing and counts as no file.
-bool sameFile (const juce::File& a, const juce::File& b);
+// A hidden name beside target's, for a file this writer keeps for a moment:
+// prefix ".zt-save-" for new contents, ".zt-old-" for an old file kept while
+// files are replaced together. Short, so that it fits wherever the target's
+// name fits; without the target's extension, so that one left by a crash is
+// never listed as a preset.
+juce::String hiddenName (const char* prefix);
 } // namespace ztfiles

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #if ! JUCE_WINDOWS
@@ -212,46 +214,93 @@ TEST_F (EditorMenu, NamedPipesInPlaceOfFilesAreRefusedWithoutWaiting)
 #endif
 
 // Dialog, menu window and mouse: these need a display (run under xvfb-run).
-TEST_F (EditorWindow, SaveDialogWritesTheTrimmedNameAndAlwaysCloses)
+TEST_F (EditorWindow, SaveDialogWritesTheTrimmedNameOrStaysOpenSayingWhy)
 {
     ZT_REQUIRE_DISPLAY_OR_SKIP();
     ZTStripProcessor processor;
     ZTEditor editor (processor);
     const auto preset = [] (const char* name)
     { return ztpresets::getPresetFolder().getChildFile (juce::String (name) + ".ztpreset"); };
+    // Every file under the user's folder, hidden ones too.
+    const auto allFiles = []
+    {
+        juce::StringArray names;
+        for (const auto& f : juce::File::getSpecialLocation (juce::File::userHomeDirectory).findChildFiles (juce::File::findFiles, true))
+            names.add (f.getFullPathName());
+        names.sort (false);
+        return names;
+    };
+    const auto press = [] (juce::AlertWindow* dialog, int key)
+    {
+        static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (key)); // the buttons' shortcuts
+        widgettest::pumpMessages();
+    };
 
     const struct
     {
         const char* typed;
         int key; // Return saves, Escape cancels
-        const char* written;
+        const char* written; // null: nothing is written
+        bool refused; // the dialog stays open and says why
     } cases[] {
-        { "  Lead vocal  ", juce::KeyPress::returnKey, "Lead vocal" },
-        { "   ", juce::KeyPress::returnKey, nullptr },
-        { "Cancelled", juce::KeyPress::escapeKey, nullptr },
-        { "../../outside", juce::KeyPress::returnKey, "outside" },
-        { "..", juce::KeyPress::returnKey, nullptr },
+        { "  Lead vocal  ", juce::KeyPress::returnKey, "Lead vocal", false },
+        { "Cancelled", juce::KeyPress::escapeKey, nullptr, false },
+        { "../../outside", juce::KeyPress::returnKey, "outside", false },
+        { "", juce::KeyPress::returnKey, nullptr, true },
+        { "   ", juce::KeyPress::returnKey, nullptr, true },
+        { ".", juce::KeyPress::returnKey, nullptr, true },
+        { "..", juce::KeyPress::returnKey, nullptr, true },
+        { " . .. ", juce::KeyPress::returnKey, nullptr, true },
+        { "///", juce::KeyPress::returnKey, nullptr, true },
+        { ":::", juce::KeyPress::returnKey, nullptr, true },
     };
 
     for (const auto& c : cases)
     {
-        const auto before = ztpresets::findUserPresets().size();
+        SCOPED_TRACE (std::string ("\"") + c.typed + "\"");
+        const auto before = allFiles();
         editor.showSavePresetDialog();
         auto* dialog = editor.getPresetDialog();
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->getTextEditorContents ("name"), "My Preset");
         dialog->getTextEditor ("name")->setText (c.typed);
-        static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (c.key)); // the buttons' shortcuts
-        widgettest::pumpMessages();
+        press (dialog, c.key);
 
-        EXPECT_EQ (editor.getPresetDialog(), nullptr) << c.typed;
-        EXPECT_EQ (ztpresets::findUserPresets().size(), before + (c.written != nullptr ? 1 : 0)) << c.typed;
+        if (c.refused)
+        {
+            EXPECT_EQ (editor.getPresetDialog(), dialog);
+            EXPECT_TRUE (dialog->isCurrentlyModal());
+            EXPECT_TRUE (dialog->getDescription().contains (ztpresets::unusableNameReason)) << dialog->getDescription();
+            EXPECT_EQ (editor.getSaveFailureAlert(), nullptr);
+            EXPECT_EQ (allFiles(), before);
+            press (dialog, juce::KeyPress::escapeKey);
+        }
+        EXPECT_EQ (editor.getPresetDialog(), nullptr);
         if (c.written != nullptr)
         {
-            EXPECT_TRUE (preset (c.written).existsAsFile()) << c.typed;
+            EXPECT_TRUE (preset (c.written).existsAsFile());
+            EXPECT_EQ (allFiles().size(), before.size() + 1);
+        }
+        else
+        {
+            EXPECT_EQ (allFiles(), before);
         }
     }
     EXPECT_FALSE (ztpresets::getPresetFolder().getParentDirectory().getChildFile ("outside.ztpreset").exists());
+
+    // A refused name is selected: what is typed next replaces it, and saves.
+    editor.showSavePresetDialog();
+    auto* dialog = editor.getPresetDialog();
+    dialog->getTextEditor ("name")->setText ("..");
+    press (dialog, juce::KeyPress::returnKey);
+    ASSERT_EQ (editor.getPresetDialog(), dialog);
+    widgettest::saveRender (static_cast<juce::Component*> (dialog)->createComponentSnapshot (dialog->getLocalBounds()), "save-preset-refused-name");
+    auto* field = dialog->getTextEditor ("name");
+    EXPECT_EQ (field->getHighlightedText(), "..");
+    field->insertTextAtCaret ("Second try");
+    press (dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ (editor.getPresetDialog(), nullptr);
+    EXPECT_TRUE (preset ("Second try").existsAsFile());
 }
 
 TEST_F (EditorWindow, ReplacedDialogsLateAnswerLeavesItsSuccessor)
@@ -303,9 +352,12 @@ TEST_F (EditorWindow, FailedSavesShowWhyInAnAlertThatGoesWithTheEditor)
     static_cast<juce::Component*> (editor->getPresetDialog())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     widgettest::pumpMessages();
     EXPECT_EQ (editor->getPresetDialog(), nullptr);
+    // Why the folder could not be made, not the write's own failure that follows.
     EXPECT_TRUE (alertText().startsWith ("Preset Not Saved")) << alertText();
-    EXPECT_TRUE (alertText().contains (productFolder.getChildFile ("Presets/Lead.ztpreset").getFullPathName())) << alertText();
-    EXPECT_TRUE (alertText().contains ("Not a directory")) << alertText();
+    EXPECT_TRUE (alertText().contains ("Could not create the folder \"" + productFolder.getChildFile ("Presets").getFullPathName() + "\": ")) << alertText();
+#if ! JUCE_WINDOWS
+    EXPECT_TRUE (alertText().contains (std::strerror (EEXIST))) << alertText();
+#endif
 
     static_cast<juce::Component*> (editor->getSaveFailureAlert())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     widgettest::pumpMessages();
@@ -313,7 +365,7 @@ TEST_F (EditorWindow, FailedSavesShowWhyInAnAlertThatGoesWithTheEditor)
 
     actionOf (editor->buildContextMenu(), "Save Current as Startup Default")();
     EXPECT_TRUE (alertText().startsWith ("Startup Default Not Saved")) << alertText();
-    EXPECT_TRUE (alertText().contains (getStartupDefaultFile().getFullPathName())) << alertText();
+    EXPECT_TRUE (alertText().contains ("Could not create the folder \"" + productFolder.getFullPathName() + "\": ")) << alertText();
     EXPECT_TRUE (productFolder.existsAsFile());
 
     editor.reset(); // with the alert still open

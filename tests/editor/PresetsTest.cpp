@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -88,7 +90,10 @@ protected:
 
     static void clean()
     {
-        ztpresets::getPresetFolder().getParentDirectory().deleteRecursively();
+        const auto productFolder = ztpresets::getPresetFolder().getParentDirectory();
+        if (productFolder.getParentDirectory().existsAsFile()) // put in the folders' way
+            productFolder.getParentDirectory().deleteFile();
+        productFolder.deleteRecursively();
     }
 
     // A file named by raw bytes, which need not be UTF-8.
@@ -301,19 +306,40 @@ TEST_F (PresetFiles, LongListsAreGroupedInOrderIntoSubmenusNamedByTheirEnds)
     }
 }
 
-TEST_F (PresetFiles, ListingLooksAtABoundedNumberOfFolderEntries)
+TEST_F (PresetFiles, ListingLooksAtABoundedNumberOfFolderEntriesAndTheMenuSaysWhenItStopped)
 {
     // Other entries count too: a folder of anything at all is read only so far.
     const auto folder = ztpresets::getPresetFolder();
     const int others = 200;
     for (int i = 0; i < others; ++i)
         ASSERT_TRUE (folder.getChildFile ("notes " + juce::String (i) + ".txt").create());
-    for (int i = 0; i < ztpresets::maxListedEntries + 100; ++i)
-        ASSERT_TRUE (folder.getChildFile ("Take " + juce::String (i) + ".ztpreset").create());
 
-    const auto listed = ztpresets::findUserPresets().size();
-    EXPECT_LE (listed, ztpresets::maxListedEntries);
-    EXPECT_GE (listed, ztpresets::maxListedEntries - others);
+    Recorder recorder;
+    int written = 0;
+    for (const int takes : { ztpresets::maxListedEntries - others, ztpresets::maxListedEntries - others + 1 })
+    {
+        SCOPED_TRACE (others + takes);
+        for (; written < takes; ++written)
+            ASSERT_TRUE (folder.getChildFile ("Take " + juce::String (written) + ".ztpreset").create());
+        const bool over = others + takes > ztpresets::maxListedEntries;
+
+        bool stopped = ! over;
+        const auto listed = ztpresets::findUserPresets (&stopped).size();
+        EXPECT_EQ (stopped, over);
+        EXPECT_LE (listed, ztpresets::maxListedEntries);
+        EXPECT_GE (listed, ztpresets::maxListedEntries - others);
+
+        // The line comes after the user presets, and only when some were not looked at.
+        const auto menu = ztmenu::build (1.0f, recorder.actions());
+        const auto texts = textsOf (submenu (menu, "Presets"));
+        EXPECT_EQ (texts.contains (ztmenu::listingCutText), over);
+        if (over)
+        {
+            EXPECT_EQ (texts[texts.size() - 1], ztmenu::listingCutText);
+            EXPECT_EQ (texts[texts.size() - 2], "--");
+            EXPECT_FALSE (itemNamed (submenu (menu, "Presets"), ztmenu::listingCutText).isEnabled);
+        }
+    }
 }
 
 TEST_F (PresetFiles, SizeItemIsTickedOnlyNearItsScale)
@@ -486,6 +512,38 @@ TEST_F (PresetFiles, FailedSavesSayWhyAndLeaveTheOldFileAndNoTemporary)
         EXPECT_TRUE (saved.getErrorMessage().contains (c.reason)) << saved.getErrorMessage();
         EXPECT_EQ (namesIn (folder), before) << c.name;
         EXPECT_EQ (old.loadFileAsString(), oldBytes) << c.name;
+    }
+}
+
+TEST_F (PresetFiles, SavesIntoAFolderThatCannotBeMadeNameItAndTheSystemsReason)
+{
+    // A file where a folder must be stops its creation, also for root, whom a
+    // folder without write permission would not stop.
+    const auto presetFolder = ztpresets::getPresetFolder();
+    const auto productFolder = presetFolder.getParentDirectory();
+    const auto makerFolder = productFolder.getParentDirectory();
+    ZTStripProcessor processor;
+
+    for (const auto& inTheWay : { makerFolder, productFolder })
+    {
+        SCOPED_TRACE (inTheWay.getFullPathName());
+        ASSERT_TRUE (makerFolder.deleteRecursively());
+        ASSERT_TRUE (inTheWay.getParentDirectory().createDirectory());
+        ASSERT_TRUE (inTheWay.replaceWithText ("in the way"));
+
+        const std::pair<juce::File, juce::Result> saves[] {
+            { presetFolder, ztpresets::savePresetFile (processor, presetFolder.getChildFile ("Lead.ztpreset")) },
+            { productFolder, ztpresets::saveStartupDefault (processor) },
+        };
+        for (const auto& [folder, saved] : saves)
+        {
+            const auto message = saved.getErrorMessage();
+            EXPECT_TRUE (message.startsWith ("Could not create the folder \"" + folder.getFullPathName() + "\": ")) << message;
+#if ! JUCE_WINDOWS
+            EXPECT_TRUE (message.contains (std::strerror (EEXIST))) << message;
+#endif
+        }
+        EXPECT_EQ (inTheWay.loadFileAsString(), "in the way");
     }
 }
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #if ! JUCE_WINDOWS
+ #include <sys/socket.h>
  #include <sys/stat.h>
+ #include <sys/un.h>
+ #include <unistd.h>
 #endif
 
 using namespace zthosttest;
@@ -272,8 +275,11 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         { "state cut inside a character", plain, { "--state", "cut.state" }, noOutput, "not a JUCE binary state block" },
         { "state with garbage for the plug-in", plain, { "--state", "garbage.state" }, noOutput, "the plug-in refused the state" },
         { "state of another kind", plain, { "--state", "other.state" }, noOutput, "the plug-in refused the state" },
-        { "output name too long", plain, { "-o", tooLongName (".wav") }, noOutput, "could not be written" },
-        { "state name too long", plain, { "--save-state", tooLongName (".state") }, noOutput, "could not be written" },
+        { "output name too long", plain, { "-o", tooLongName (".wav") }, noOutput, "File name too long" },
+        { "state name too long", plain, { "--save-state", tooLongName (".state") }, noOutput, "File name too long" },
+        // 126 characters, but 252 UTF-16 units for Windows and 504 bytes for Linux before the extension.
+        { "output name of emoji too long", plain, { "-o", juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5"), 126) + ".wav" },
+          noOutput, "File name too long" },
         { "output and state are one file", plain, { "--save-state", "out.wav" }, noOutput, "name the same file" },
         { "state whose document is 900 KiB", plain, { "--state", "large.state" }, 4800, "" },
         { "state larger than any the plug-in reads", plain, { "--state", "huge.state" }, noOutput, "is larger than" },
@@ -285,6 +291,8 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
         { "input from a pipe without a writer", {}, {}, noOutput, "pipe is not a regular file (a pipe)", "pipe" },
         { "side chain from a pipe without a writer", plain, { "--sidechain", "pipe" }, noOutput, "pipe is not a regular file (a pipe)" },
         { "state from a pipe without a writer", plain, { "--state", "pipe" }, noOutput, "pipe is not a regular file (a pipe)" },
+        { "output is a socket", plain, { "-o", "sock" }, noOutput, "sock is a socket" },
+        { "state output is a socket", plain, { "--save-state", "sock" }, noOutput, "sock is a socket" },
 #endif
     };
     scratch.folder.getChildFile ("cut.state").replaceWithData (stateBlock (cutCharacter, strlen (cutCharacter)).getData(), 20);
@@ -304,6 +312,14 @@ TEST (RenderTool, DamagedAndHostileInputFailOrRenderWhatIsThereAndLeaveNothingBe
 #if ! JUCE_WINDOWS
     ASSERT_TRUE (scratch.folder.getChildFile ("out.wav").createSymbolicLink (scratch.folder.getChildFile ("alias.state"), true));
     ASSERT_EQ (mkfifo (scratch.folder.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
+    const int listener = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = scratch.folder.getChildFile ("sock").getFullPathName();
+    ASSERT_LT (socketPath.getNumBytesAsUTF8(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.toRawUTF8());
+    ASSERT_EQ (bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    close (listener);
 #endif
     const auto withStates = fileNames (scratch.folder);
 

@@ -13,29 +13,52 @@ namespace ztrender
 {
 namespace
 {
+// Where the frames of a file start, and their size, to count the frames a
+// file that changed while it was read delivered; a size of 0 counts whole
+// blocks instead.
+struct FrameLayout
+{
+    juce::int64 dataStart = 0;
+    int bytesPerFrame = 0;
+};
+
 class FileInput : public AudioInput
 {
 public:
-    FileInput (std::unique_ptr<juce::AudioFormatReader> readerIn, juce::int64 frames)
-        : reader (std::move (readerIn))
+    FileInput (std::unique_ptr<juce::AudioFormatReader> readerIn, const RegularFileStream& fileIn, FrameLayout frames,
+               juce::int64 available, juce::String nameIn)
+        : reader (std::move (readerIn)), file (fileIn), layout (frames), name (std::move (nameIn))
     {
         channels = static_cast<int> (reader->numChannels);
         sampleRate = reader->sampleRate;
-        length = frames;
+        length = available;
     }
 
-    void read (juce::AudioBuffer<float>& out, int numSamples) override
+    bool read (juce::AudioBuffer<float>& out, int numSamples) override
     {
         const auto n = static_cast<int> (juce::jlimit<juce::int64> (0, numSamples, length - position));
         if (n > 0)
             reader->read (out.getArrayOfWritePointers(), channels, position, n);
         for (int ch = 0; ch < channels; ++ch)
             out.clear (ch, n, numSamples - n);
+        // The reader fills what the file no longer holds with silence: that
+        // is no part of the recording, and the render stops here.
+        if (const auto shortAt = file.getShortfallPosition(); shortAt >= 0)
+        {
+            const auto delivered = layout.bytesPerFrame > 0 ? juce::jlimit<juce::int64> (0, position + n, (shortAt - layout.dataStart) / layout.bytesPerFrame)
+                                                            : position;
+            error = name + " changed while it was read: " + juce::String (delivered) + " of " + juce::String (length) + " frames";
+            return false;
+        }
         position += numSamples;
+        return true;
     }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    const RegularFileStream& file; // owned by the reader
+    FrameLayout layout;
+    juce::String name;
     juce::int64 position = 0;
 };
 
@@ -50,10 +73,11 @@ public:
         length = generator->getLength();
     }
 
-    void read (juce::AudioBuffer<float>& out, int numSamples) override
+    bool read (juce::AudioBuffer<float>& out, int numSamples) override
     {
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), channels, numSamples);
         generator->next (view, numSamples);
+        return true;
     }
 
 private:
@@ -79,6 +103,8 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
     auto stream = openRegularFile (file, name, error);
     if (stream == nullptr)
         return nullptr;
+    const auto& opened = *stream;
+    FrameLayout frames;
 
     const auto refuseRate = [&] (double rate)
     {
@@ -105,6 +131,7 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
             return nullptr;
         claimed = wav.claimedFrames;
         available = wav.availableFrames;
+        frames = { wav.dataStart, wav.bytesPerFrame };
         unread = wav.warning;
         juce::WavAudioFormat format;
         reader.reset (format.createReaderFor (cleanWavStream (wav, std::move (stream)).release(), true));
@@ -125,6 +152,7 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
             return nullptr;
         claimed = aiff.claimedFrames;
         available = aiff.availableFrames;
+        frames = { aiff.dataStart, aiff.bytesPerFrame };
         unread = aiff.warning;
         if (available > 0)
         {
@@ -163,7 +191,7 @@ std::unique_ptr<AudioInput> openAudioFile (const juce::File& file, const juce::S
                   + juce::String (available) + "; rendering those";
     if (unread.isNotEmpty())
         warning << (warning.isEmpty() ? "" : "; ") << name << ": " << unread;
-    return std::make_unique<FileInput> (std::move (reader), available);
+    return std::make_unique<FileInput> (std::move (reader), opened, frames, available, name);
 }
 
 std::unique_ptr<AudioInput> openGenerated (const RenderOptions& options)

@@ -100,10 +100,4 @@ juce::Result AudioOutput::finish()
     return file.finish();
 }
 
-juce::Result AudioOutput::commit()
-{
-    const auto finished = finish();
-    return finished.failed() ? finished : file.commit();
-}
-
 } // namespace ztrender

@@ -23,10 +23,10 @@ public:
 
     // False once a write failed; getStatus() says why.
     bool write (const juce::AudioBuffer<float>& block, int numSamples);
-    // Checks that every sample arrived and flushes the file to the disk.
+    // Checks that every sample arrived and flushes the file to the disk; the
+    // writer then puts it in place.
     juce::Result finish();
-    // finish(), then moves the file over the target.
-    juce::Result commit();
+    ztfiles::FileWriter& getWriter() { return file; }
 
     // The 32-bit float WAV header the framework's writer leaves for this many
     // frames once it is done: the same bytes, written first.

@@ -28,20 +28,19 @@ juce::String kindOf (mode_t mode)
     return "not a file";
 }
 
-// Reads the descriptor it owns; the size is the one the file had when opened.
+// Reads the descriptor it owns.
 class DescriptorInputStream : public juce::InputStream
 {
 public:
-    DescriptorInputStream (int fdIn, juce::int64 sizeIn) : fd (fdIn), size (sizeIn) {}
+    explicit DescriptorInputStream (int fdIn) : fd (fdIn) {}
     ~DescriptorInputStream() override { ::close (fd); }
 
-    juce::int64 getTotalLength() override { return size; }
-    bool isExhausted() override { return position >= size; }
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override { return false; }
     juce::int64 getPosition() override { return position; }
 
     bool setPosition (juce::int64 newPosition) override
     {
-        newPosition = juce::jlimit<juce::int64> (0, size, newPosition);
         if (::lseek (fd, static_cast<off_t> (newPosition), SEEK_SET) < 0)
             return false;
         position = newPosition;
@@ -66,12 +65,36 @@ public:
 
 private:
     int fd;
-    juce::int64 size, position = 0;
+    juce::int64 position = 0;
 };
 #endif
 } // namespace
 
-std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, const juce::String& name, juce::String& error)
+RegularFileStream::RegularFileStream (std::unique_ptr<juce::InputStream> fileIn, juce::int64 sizeIn)
+    : file (std::move (fileIn)), size (sizeIn)
+{
+}
+
+bool RegularFileStream::setPosition (juce::int64 newPosition)
+{
+    newPosition = juce::jlimit<juce::int64> (0, size, newPosition);
+    if (! file->setPosition (newPosition))
+        return false;
+    position = newPosition;
+    return true;
+}
+
+int RegularFileStream::read (void* destination, int maxBytes)
+{
+    const auto wanted = static_cast<int> (juce::jlimit<juce::int64> (0, maxBytes, size - position));
+    const auto got = wanted > 0 ? juce::jmax (0, file->read (destination, wanted)) : 0;
+    if (got < wanted && shortfallAt < 0)
+        shortfallAt = position + got;
+    position += got;
+    return got;
+}
+
+std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, const juce::String& name, juce::String& error)
 {
 #if JUCE_WINDOWS
     if (! file.existsAsFile())
@@ -85,7 +108,8 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, cons
         error = "cannot read " + name + ": " + stream->getStatus().getErrorMessage();
         return nullptr;
     }
-    return stream;
+    const auto size = stream->getTotalLength();
+    return std::make_unique<RegularFileStream> (std::move (stream), size);
 #else
     // The kind is read from the open descriptor, so it is the file that is read.
     const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -104,7 +128,7 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, cons
     }
     // A regular file never blocks; the flag goes so that reads are ordinary ones.
     ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<DescriptorInputStream> (fd, static_cast<juce::int64> (info.st_size));
+    return std::make_unique<RegularFileStream> (std::make_unique<DescriptorInputStream> (fd), static_cast<juce::int64> (info.st_size));
 #endif
 }
 
@@ -121,11 +145,16 @@ bool readRegularFile (const juce::File& file, const juce::String& name, size_t m
     };
     if (stream->getTotalLength() > static_cast<juce::int64> (maxBytes))
         return tooLarge();
-    // It may have grown since it was opened: never more than a byte past the limit is read.
+    // What it held when opened, and no more: a file that grows meanwhile is
+    // read as it was, one that shrinks is refused.
     juce::MemoryOutputStream out;
-    out.writeFromInputStream (*stream, static_cast<juce::int64> (maxBytes) + 1);
-    if (out.getDataSize() > maxBytes)
-        return tooLarge();
+    out.writeFromInputStream (*stream, stream->getTotalLength());
+    if (stream->getShortfallPosition() >= 0)
+    {
+        error = name + " changed while it was read: " + juce::String (stream->getShortfallPosition()) + " of "
+                + juce::String (stream->getTotalLength()) + " bytes";
+        return false;
+    }
     bytes = out.getMemoryBlock();
     return true;
 }

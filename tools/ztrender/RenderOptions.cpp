@@ -52,13 +52,15 @@ juce::String usage()
            "  --plugin BUNDLE      the .vst3 bundle (default: ~/.vst3/KOV Audio Tessary Vedudod.vst3,\n"
            "                       the installed copy, not the one in the build folder)\n"
            "  -o, --output OUT.wav write the result as 32-bit float WAV (nothing is written without it)\n"
-           "  --block N            block size (default 512)\n"
+           "  --block N            block size, 1 to 65536 (default 512)\n"
            "  --set ID=VALUE       a parameter in its own units (below); repeatable\n"
            "  --state FILE         restore a host state block before the --set values\n"
            "  --save-state FILE    save the state after rendering\n"
            "  --sidechain KEY      feed the side-chain bus (same rate as the input; shorter is padded\n"
            "                       with silence, longer is cut)\n"
-           "  --seconds S, --rate HZ, --channels 1|2   shape of a generated signal (default 4 s, 48000 Hz, 2)\n"
+           "  --seconds S          length of a generated signal, above 0 and at most " + juce::String (longestGenerated) + " (default 4)\n"
+           "  --rate HZ            its rate, a whole number from " + juce::String (lowestRate) + " to " + juce::String (highestRate) + " (default 48000)\n"
+           "  --channels 1|2       its channels (default 2)\n"
            "Input rates from " + juce::String (lowestRate) + " to " + juce::String (highestRate) + " Hz. The output and state files appear whole or not at all.\n"
            "\n"
            "Parameters (ID, range in parameter units, default):\n"
@@ -126,9 +128,9 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
             options.sideChain = fileArgument (value);
         else if (arg == "--seconds")
         {
-            if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > 3600.0)
+            if (! parseNumber (value, options.seconds) || options.seconds <= 0.0 || options.seconds > longestGenerated)
             {
-                error = "--seconds \"" + value + "\" is not a length from 0 to 3600";
+                error = "--seconds \"" + value + "\" is not a length above 0 and at most " + juce::String (longestGenerated);
                 return false;
             }
         }

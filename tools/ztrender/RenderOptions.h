@@ -11,6 +11,8 @@ namespace ztrender
 // The sample rates --rate accepts, and that an input file may have.
 constexpr int lowestRate = 8000;
 constexpr int highestRate = 384000;
+// The longest signal --generate makes, in seconds: an hour.
+constexpr int longestGenerated = 3600;
 
 struct RenderOptions
 {

@@ -13,18 +13,26 @@ namespace
 // host's display would, not every block.
 constexpr double meterSeconds = 0.05;
 
+// Refuses, before any work, a target that could not take the result: a
+// folder or a socket in its place, or a file this user may not write.
 bool checkOutputTarget (const juce::File& target, const juce::String& role, juce::String& error)
 {
     if (target == juce::File())
         return true;
-    if (target.isDirectory())
+    const auto kind = ztfiles::kindOf (target);
+    if (kind == ztfiles::TargetKind::folder || kind == ztfiles::TargetKind::socket || kind == ztfiles::TargetKind::other)
     {
-        error = role + " " + target.getFullPathName() + " is a folder";
+        error = role + " " + target.getFullPathName() + " is " + ztfiles::describe (kind);
         return false;
     }
-    if (! target.getParentDirectory().isDirectory())
+    if (kind == ztfiles::TargetKind::missing && ztfiles::kindOf (target.getParentDirectory()) != ztfiles::TargetKind::folder)
     {
         error = "no folder for " + role + " " + target.getFullPathName();
+        return false;
+    }
+    if (const auto allowed = ztfiles::checkMayOverwrite (target); allowed.failed())
+    {
+        error = role + " " + target.getFullPathName() + " cannot be written: " + allowed.getErrorMessage();
         return false;
     }
     return true;
@@ -203,13 +211,14 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
             return false;
         }
         const int n = static_cast<int> (juce::jmin<juce::int64> (block, length - done));
-        input->read (audio, n);
+        if (! input->read (audio, n) || (sideChain && ! key->read (keyIn, n)))
+        {
+            error = input->getError().isNotEmpty() ? input->getError() : key->getError();
+            return false;
+        }
         report.input.measure (audio, channels, n);
         if (sideChain)
-        {
-            key->read (keyIn, n);
             mixToMono (keyIn, key->getNumChannels(), keyMono, n);
-        }
 
         juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), channels, n);
         juce::AudioBuffer<float> keyPart (keyMono.getArrayOfWritePointers(), 1, n);
@@ -246,22 +255,16 @@ bool render (const RenderOptions& options, RenderReport& report, juce::String& e
     report.grComp = readMeter (*plugin, "grComp");
     report.grGate = readMeter (*plugin, "grGate");
 
-    // The state is written and on the disk before the output is moved into
-    // place: should it fail, neither replaces its target.
+    // Both files are complete and on the disk before either is moved into
+    // place, and they are replaced together: both or neither.
     if (stateOutput != nullptr)
     {
         const auto saved = plugin->getState();
         stateOutput->write (saved.getData(), saved.getSize());
-        const auto finished = stateOutput->finish();
-        if (finished.failed())
-        {
-            error = finished.getErrorMessage();
-            return false;
-        }
     }
-    auto committed = output != nullptr ? output->commit() : juce::Result::ok();
-    if (committed.wasOk() && stateOutput != nullptr)
-        committed = stateOutput->commit();
+    auto committed = output != nullptr ? output->finish() : juce::Result::ok();
+    if (committed.wasOk())
+        committed = ztfiles::FileWriter::commitTogether ({ output != nullptr ? &output->getWriter() : nullptr, stateOutput.get() });
     error = committed.getErrorMessage();
     return committed.wasOk();
 }

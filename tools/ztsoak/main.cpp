@@ -1,3 +1,4 @@
+#include "NoImplicitDisplay.h"
 #include "Soak.h"
 
 #include <juce_events/juce_events.h>
@@ -142,6 +143,7 @@ int main (int argc, char** argv)
     }
 
     // The hosted plug-in needs the message manager of this, the host's, thread.
+    zthost::avoidImplicitDisplay();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::String error;
