@@ -5,7 +5,7 @@
 namespace zthosttest
 {
 
-RunResult runTool (const juce::File& folder, juce::StringArray args, int streams)
+std::unique_ptr<juce::ChildProcess> startTool (const juce::File& folder, juce::StringArray args, int streams)
 {
     args.insert (0, renderTool().getFullPathName());
     if (! args.contains ("--plugin"))
@@ -13,13 +13,15 @@ RunResult runTool (const juce::File& folder, juce::StringArray args, int streams
 
     const juce::File previous = juce::File::getCurrentWorkingDirectory();
     folder.setAsCurrentWorkingDirectory();
-    juce::ChildProcess process;
-    const bool started = process.start (args, streams);
+    auto process = std::make_unique<juce::ChildProcess>();
+    const bool started = process->start (args, streams);
     previous.setAsCurrentWorkingDirectory();
+    return started ? std::move (process) : nullptr;
+}
 
+RunResult finishTool (juce::ChildProcess& process)
+{
     RunResult result;
-    if (! started)
-        return result;
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
     // On Windows the reader stops when it finds the pipe empty and the
@@ -27,6 +29,12 @@ RunResult runTool (const juce::File& folder, juce::StringArray args, int streams
     result.output += process.readAllProcessOutput();
     result.exitCode = static_cast<int> (process.getExitCode());
     return result;
+}
+
+RunResult runTool (const juce::File& folder, juce::StringArray args, int streams)
+{
+    auto process = startTool (folder, std::move (args), streams);
+    return process != nullptr ? finishTool (*process) : RunResult();
 }
 
 juce::String runToolScript (const juce::File& folder, const juce::String& script)

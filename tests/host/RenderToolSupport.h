@@ -14,6 +14,13 @@ struct RunResult
     juce::String output; // the streams asked for
 };
 
+// Starts ztrender with the bundle under test, in folder, capturing the
+// streams named by juce::ChildProcess's flags; null when it did not start.
+std::unique_ptr<juce::ChildProcess> startTool (const juce::File& folder, juce::StringArray args, int streams);
+
+// Waits for a started tool to end, up to two minutes, and reads what it printed.
+RunResult finishTool (juce::ChildProcess& process);
+
 // Runs ztrender with the bundle under test, in folder; captures the streams
 // named by juce::ChildProcess's flags.
 RunResult runTool (const juce::File& folder, juce::StringArray args, int streams);

@@ -197,3 +197,32 @@ TEST (RenderTool, ASavedStateRendersTheSameFileAgain)
             EXPECT_DOUBLE_EQ (param->getDoubleAttribute ("value"), -4.0);
         }
 }
+
+// The state's target turns into a folder while the output is rendered: the
+// output, ready first, must not replace its old file alone.
+TEST (RenderTool, AStateThatCannotBePutInPlaceKeepsTheOldOutputToo)
+{
+    ScratchFolder scratch;
+    const auto out = scratch.folder.getChildFile ("out.wav"), state = scratch.folder.getChildFile ("s.state");
+    out.replaceWithText ("old output");
+    state.replaceWithText ("old state");
+    auto tool = startTool (scratch.folder, { "--generate", "drums", "--seconds", "180", "-o", "out.wav", "--save-state", "s.state" },
+                           juce::ChildProcess::wantStdErr);
+    ASSERT_NE (tool, nullptr);
+    // Both new files are open beside their targets before the plug-in loads;
+    // the render then takes seconds.
+    const auto temporaries = [&] { return scratch.folder.findChildFiles (juce::File::findFiles, false, ".zt-save-*").size(); };
+    for (int i = 0; i < 1200 && temporaries() < 2 && tool->isRunning(); ++i)
+        juce::Thread::sleep (50);
+    ASSERT_EQ (temporaries(), 2);
+    ASSERT_TRUE (state.deleteFile());
+    ASSERT_TRUE (state.createDirectory());
+
+    const auto result = finishTool (*tool);
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("s.state\" could not be written: a folder of that name is in the way")) << result.output;
+    EXPECT_TRUE (result.output.contains ("out.wav\" was put back as it was") || ! result.output.contains ("out.wav\"")) << result.output;
+    EXPECT_EQ (out.loadFileAsString(), "old output");
+    EXPECT_TRUE (state.isDirectory());
+    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "out.wav", "s.state" }));
+}

@@ -70,23 +70,6 @@ TEST (RenderTool, AFileCutShortWhileItIsReadFailsTheRun)
     }
 }
 
-// The state's target turns into a folder while the output is rendered: the
-// output, ready first, must not replace its old file alone.
-TEST (RenderTool, AStateThatCannotBePutInPlaceKeepsTheOldOutputToo)
-{
-    ScratchFolder scratch;
-    writeOldFiles (scratch.folder);
-    const juce::String script = "\"$0\" --plugin \"$1\" --generate drums --seconds 180 -o out.wav --save-state s.state 2> err.txt & pid=$!; "
-                                + waitUntil ("[ $(ls -A | grep -c zt-save) -eq 2 ]")
-                                + "rm s.state; mkdir s.state; wait $pid; echo rc=$?; cat err.txt; rm err.txt";
-    const auto output = runToolScript (scratch.folder, script);
-    EXPECT_TRUE (output.contains ("rc=1\n")) << output;
-    EXPECT_TRUE (output.contains ("s.state\" could not be written: a folder of that name is in the way")) << output;
-    EXPECT_EQ (scratch.folder.getChildFile ("out.wav").loadFileAsString(), "old output");
-    EXPECT_TRUE (scratch.folder.getChildFile ("s.state").isDirectory());
-    EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "out.wav", "s.state" }));
-}
-
 // Whatever ends the tool (a closed terminal, Ctrl-\, kill, a pipe's reader
 // gone) ends it as Ctrl-C does: the temporaries go, the old files stay, and
 // the status is the shell's for that signal.
