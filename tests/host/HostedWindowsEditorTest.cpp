@@ -106,9 +106,20 @@ TEST_F (HostedWindowsEditor, AParameterChangeFromTheHostIsDrawn)
     const auto scale = (float) client.right / 470.0f; // the editor's units to pixels
     const auto hpfButton = juce::Rectangle<float> (245, 30, 46, 17).transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return isPainted (capture (window, hpfButton)); }, 60000)) << "no first frame";
-    runMessageLoopFor (500);
-    const auto before = capture (window, hpfButton);
+    // The switch as the editor shows it once its first updates are drawn: each
+    // poll has the whole window drawn afresh, and the switch must look the same
+    // on several polls in a row.
+    std::vector<DWORD> before;
+    int samePolls = 0;
+    const auto settled = [&]
+    {
+        RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        auto now = capture (window, hpfButton);
+        samePolls = isPainted (now) && now == before ? samePolls + 1 : 0;
+        before = std::move (now);
+        return samePolls >= 10;
+    };
+    ASSERT_TRUE (runMessageLoopUntil (settled, 60000)) << "the switch never settled";
 
     juce::String error;
     ASSERT_TRUE (plugin->setParameter ("hpfOn", 1.0, error)) << error.toStdString();

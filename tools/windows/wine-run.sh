@@ -21,22 +21,29 @@ while IFS='=' read -r name value; do
 done < <(env | grep '^ZT_')
 # Wine's own background programs inherit the program's output handles and
 # outlive it, so the output goes through files: a pipe would stay open.
-out=$(mktemp) err=$(mktemp) report=$(mktemp -u --suffix=.xml)
+out=$(mktemp) err=$(mktemp) report=$(mktemp)
 trap 'rm -f "$out" "$err" "$report"' EXIT
-# Wine's server kills a process that takes over a second to end once it has
-# asked to end, which on a loaded machine can happen after a test program has
-# written its verdict. A test program's own report then decides.
-export GTEST_OUTPUT="xml:$(windows_path "$report")"
+# Wine ends a program by closing its connection to Wine's server and then
+# running the Linux side of exit; the server kills (SIGKILL, status 137) a
+# process still there about half a second after that connection closed, which
+# on a loaded machine can hit a program that has finished. The test programs
+# write their status to this file once every static object, the framework's
+# leak counters among them, has been destroyed (tests/support/ShutdownReport.h):
+# only with it does a 137 count as the program's own status. Without it the
+# program died, or hung and was killed, before its shutdown was over.
+export ZT_SHUTDOWN_REPORT
+ZT_SHUTDOWN_REPORT=$(windows_path "$report")
 status=0
 wine "$program" "${args[@]}" > "$out" 2> "$err" || status=$?
 tr -d '\r' < "$out"
 grep -v 'nodrv_CreateWindow' "$err" | tr -d '\r' >&2 || true
-if [ "$status" -eq 137 ] && [ -s "$report" ]; then
-    if grep -q '<testsuites [^>]* failures="0" [^>]*errors="0"' "$report"; then
-        echo "(Wine killed the program after its tests had all passed)" >&2
-        status=0
+if [ "$status" -eq 137 ]; then
+    reported=$(tr -d '\r' < "$report")
+    if [[ $reported =~ ^[0-9]+$ ]]; then
+        echo "(Wine killed the program after its shutdown was over; it ended with status $reported)" >&2
+        status=$reported
     else
-        status=1
+        echo "(killed before the program's shutdown was over: it hung or was killed while ending)" >&2
     fi
 fi
 exit "$status"
