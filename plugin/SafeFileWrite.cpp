@@ -100,7 +100,8 @@ void FileWriter::open()
                 fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
                 if (fd >= 0)
                     return;
-                if (errno != ENXIO && errno != EINTR)
+                // ENXIO means no reader only for a pipe; for a device, no device.
+                if ((errno != ENXIO || ! S_ISFIFO (info.st_mode)) && errno != EINTR)
                     return fail (systemReason (errno));
                 // With nothing to end the wait (the plug-in's message thread),
                 // a pipe nobody reads is an error, not a wait.

@@ -7,6 +7,7 @@
 #if JUCE_LINUX
  #include <sys/socket.h>
  #include <sys/stat.h>
+ #include <sys/sysmacros.h>
  #include <sys/un.h>
  #include <unistd.h>
 
@@ -115,6 +116,20 @@ TEST (RenderTool, AReaderThatQuitsEndsTheRunNamingTheOutput)
         EXPECT_EQ (scratch.folder.getChildFile ("s.state").loadFileAsString(), "old state");
         EXPECT_EQ (fileNames (scratch.folder), juce::StringArray ({ "pipe", "s.state" }));
     }
+}
+
+// A device node whose driver is not there answers ENXIO, which for a named
+// pipe means "no reader yet": the tool must not wait for one.
+TEST (RenderTool, ADeviceThatIsNotThereFailsAtOnce)
+{
+    ScratchFolder scratch;
+    const auto device = scratch.folder.getChildFile ("absent-device");
+    // A block device of the experimental major number 240, which no driver here serves.
+    if (mknod (device.getFullPathName().toRawUTF8(), S_IFBLK | 0600, makedev (240, 3)) != 0)
+        GTEST_SKIP() << "device nodes cannot be made here (needs root)";
+    const auto result = runTool (scratch.folder, { "--generate", "sine", "--seconds", "0.5", "-o", "absent-device" }, juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("absent-device\" could not be written: No such device or address")) << result.output;
 }
 
 // A file its user may not write is refused as a shell redirect or cp refuses
