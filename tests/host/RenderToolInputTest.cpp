@@ -389,6 +389,9 @@ TEST (RenderTool, HelpListsEveryParameterWithItsRange)
     ASSERT_EQ (result.exitCode, 0);
 
     EXPECT_TRUE (result.output.contains ("-o, --output")) << result.output;
+    // The limits an option's value is refused by are told before they refuse it.
+    for (const auto* limit : { "1 to 65536", "at most 3600", "from 8000 to 384000" })
+        EXPECT_TRUE (result.output.contains (limit)) << limit;
     const auto lines = juce::StringArray::fromLines (result.output);
     for (const auto* id : ztparams::parameterIds)
     {

@@ -61,7 +61,7 @@ juce::String usage()
            "  --seconds S          length of a generated signal, above 0 and at most " + juce::String (longestGenerated) + " (default 4)\n"
            "  --rate HZ            its rate, a whole number from " + juce::String (lowestRate) + " to " + juce::String (highestRate) + " (default 48000)\n"
            "  --channels 1|2       its channels (default 2)\n"
-           "Input rates from " + juce::String (lowestRate) + " to " + juce::String (highestRate) + " Hz. The output and state files appear whole or not at all.\n"
+           "Input rates from " + juce::String (lowestRate) + " to " + juce::String (highestRate) + " Hz. The output and state files appear whole, both or neither.\n"
            "\n"
            "Parameters (ID, range in parameter units, default):\n"
            + parameterHelp();
