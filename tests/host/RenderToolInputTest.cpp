@@ -414,8 +414,7 @@ TEST (RenderTool, AnInterruptedRenderLeavesNoFile)
     // The shell starts a long render, waits for its temporary file and
     // interrupts it as Ctrl-C would.
     const juce::String script = "\"$0\" --plugin \"$1\" --generate drums --seconds 3600 -o out.wav 2> /dev/null & pid=$!; "
-                                "for i in $(seq 1200); do ls -A | grep -q zt-save && break; sleep 0.05; done; "
-                                "kill -INT $pid; wait $pid; echo rc=$?";
+                                + waitUntil ("ls -A | grep -q zt-save") + "kill -INT $pid; wait $pid; echo rc=$?";
     const auto output = runToolScript (scratch.folder, script);
     EXPECT_TRUE (output.contains ("rc=130")) << output;
     EXPECT_EQ (fileNames (scratch.folder), juce::StringArray());
@@ -427,8 +426,7 @@ TEST (RenderTool, AnInterruptWhileWaitingForAPipesReaderEndsTheRun)
     ASSERT_EQ (mkfifo (scratch.folder.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
     // Nobody ever reads the pipe: the tool says it waits, and is interrupted there.
     const juce::String script = "\"$0\" --plugin \"$1\" --generate drums -o pipe --save-state pipe.state 2> err.txt & pid=$!; "
-                                "for i in $(seq 1200); do grep -q 'waiting for its reader' err.txt && break; sleep 0.05; done; "
-                                "kill -INT $pid; wait $pid; echo rc=$?; cat err.txt; rm err.txt";
+                                + waitUntil ("grep -q 'waiting for its reader' err.txt") + "kill -INT $pid; wait $pid; echo rc=$?; cat err.txt; rm err.txt";
     const auto output = runToolScript (scratch.folder, script);
     EXPECT_TRUE (output.contains ("rc=130")) << output;
     EXPECT_TRUE (output.contains ("could not be written: interrupted")) << output;

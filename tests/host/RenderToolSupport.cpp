@@ -47,6 +47,11 @@ juce::String runToolScript (const juce::File& folder, const juce::String& script
     return started ? shell.readAllProcessOutput() : juce::String ("the shell did not start");
 }
 
+juce::String waitUntil (const juce::String& condition)
+{
+    return "for i in $(seq 1200); do " + condition + " && break; sleep 0.05; done; ";
+}
+
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
     file.deleteFile();

@@ -29,6 +29,10 @@ RunResult runTool (const juce::File& folder, juce::StringArray args, int streams
 // test, for what needs the shell (pipes, signals); returns what it printed.
 juce::String runToolScript (const juce::File& folder, const juce::String& script);
 
+// A shell loop for runToolScript that waits, up to a minute, until the shell
+// condition holds.
+juce::String waitUntil (const juce::String& condition);
+
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
 
 struct WavInfo

@@ -15,12 +15,6 @@ using namespace zthosttest;
 
 namespace
 {
-// Waits in the shell, up to a minute, until CONDITION holds.
-juce::String waitUntil (const juce::String& condition)
-{
-    return "for i in $(seq 1200); do " + condition + " && break; sleep 0.05; done; ";
-}
-
 // The old files a run must leave as they were when it fails.
 void writeOldFiles (const juce::File& folder)
 {
