@@ -83,7 +83,11 @@ build() {
     fi
 }
 
-ctest_in() { xvfb-run -a ctest --test-dir "$@" --output-on-failure -j"$jobs"; }
+# The tests that use the shared display come and go all the time; without
+# -noreset the server resets whenever the last one leaves, and one that
+# connects during the reset is turned away.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+ctest_in() { "${xvfb[@]}" ctest --test-dir "$@" --output-on-failure -j"$jobs"; }
 
 soak() {
     local home status
@@ -146,7 +150,7 @@ phase "Thread-sanitizer build and stress test"
 if build "thread-sanitizer build" build-tsan thread_stress_tests; then
     run "thread stress test" env ZT_STRESS_SECONDS=20 \
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp" \
-        xvfb-run -a ctest --test-dir build-tsan -R '^thread_stress_tests$' --output-on-failure
+        "${xvfb[@]}" ctest --test-dir build-tsan -R '^thread_stress_tests$' --output-on-failure
 fi
 
 phase "Windows cross-build, tested under Wine"

@@ -111,22 +111,29 @@ dump() { # dump LABEL: the plug-in's parameters in a copy of the saved session
 dump before
 
 # --- A virtual X server on a display it finds free itself, with openbox.
-Xvfb -displayfd 5 -screen 0 1700x1300x24 -nolisten tcp 5> "$work/display" > "$work/xvfb.log" 2>&1 &
+# -noreset: by default the server resets each time its last client leaves, and
+# a client that connects during a reset is turned away. The polling below
+# connects and leaves again and again before openbox is up, and an openbox
+# started into such a reset said "Failed to open the display" and exited.
+Xvfb -displayfd 5 -screen 0 1700x1300x24 -nolisten tcp -noreset 5> "$work/display" > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_until "$patience" "Xvfb to name its display" test -s "$work/display" || fail "Xvfb did not start"
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 openbox --config-file "$work/openbox-rc.xml" > "$work/openbox.log" 2>&1 &
+openbox_pid=$!
 pids+=($!)
 # Windows mapped before the window manager runs would stay unmanaged.
 wm_running() {
     local check
+    kill -0 "$openbox_pid" 2> /dev/null || { seen="openbox exited: $(tail -n 3 "$work/openbox.log")"; return 0; }
     check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2> /dev/null | awk '{print $NF}')
     [[ $check == 0x* ]] && xprop -id "$check" -notype _NET_WM_NAME 2> /dev/null | grep -q Openbox && return 0
     seen="root window property: $(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>&1)"
     return 1
 }
-wait_until "$patience" "openbox to manage the screen" wm_running || fail "openbox did not start"
+wait_until "$patience" "openbox to manage the screen" wm_running && [ -z "$seen" ] \
+    || fail "openbox did not start${seen:+: $seen}"
 
 # --- First run: the opening size, typing into a knob, Size -> 200 %.
 step "opening the editor in Ardour"

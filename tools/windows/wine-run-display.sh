@@ -9,7 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=$(realpath -m "$ZT_WINE_DISPLAY_PREFIX")
 mkdir -p "$WINEPREFIX"
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" "$here/wine-run.sh" "$@" || status=$?
+# -noreset: Wine's processes connect one after another, and a server that
+# resets when its last client leaves turns away one that arrives meanwhile.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/wine-run.sh" "$@" || status=$?
 # The desktop process outlives the program and its display: end it with the server.
 wineserver -k 2> /dev/null || true
 exit "$status"
