@@ -179,9 +179,11 @@ TEST (RenderTool, ARunWithoutADisplaySurvivesTheEndOfAnXServerAtZero)
     if (juce::File ("/tmp/.X0-lock").exists() || juce::File ("/tmp/.X11-unix/X0").exists())
         GTEST_SKIP() << "display :0 is taken on this machine";
     ScratchFolder scratch;
-    const juce::String script = "Xvfb :0 -nolisten tcp > /dev/null 2>&1 & server=$!; "
-                                + waitUntil ("[ -S /tmp/.X11-unix/X0 ] || ! kill -0 $server 2> /dev/null")
-                                + "[ -S /tmp/.X11-unix/X0 ] || { echo no-server; exit; }; "
+    // The server names its display once it is ready, and never if another
+    // server (one that takes no lock file) got ":0" first.
+    const juce::String script = "Xvfb :0 -nolisten tcp -displayfd 3 3> ready > /dev/null 2>&1 & server=$!; "
+                                + waitUntil ("[ -s ready ] || ! kill -0 $server 2> /dev/null")
+                                + "[ -s ready ] || { echo no-server; exit; }; rm ready; "
                                   "env -u DISPLAY \"$0\" --plugin \"$1\" --generate drums --seconds 120 -o out.wav > /dev/null 2> err.txt & pid=$!; "
                                 + waitUntil ("ls -A | grep -q zt-save")
                                 + "kill $server; wait $server; wait $pid; echo rc=$?; cat err.txt; rm err.txt";
