@@ -1,10 +1,12 @@
 // Cost of the plug-in's block processing per channel-sample at 48 kHz, stereo,
-// blocks of 512, at the defaults and with every section engaged; a reference
-// loop that does only the arithmetic the engaged strip needs per
-// channel-sample; and the memory of one instance and of the shared tables.
+// at the defaults and with every section engaged, at blocks of 16 to 512 (the
+// argument): a block's fixed cost shows as the small blocks' excess per
+// sample over blocks of 512. Also a reference loop that does only the
+// arithmetic the engaged strip needs per channel-sample, and the memory of one
+// instance and of the shared tables.
 //
 // Every benchmark reports "per_ch_sample": the time of one block divided by
-// the 1024 channel-samples it holds.
+// the channel-samples it holds.
 
 #include "ProcessorHarness.h"
 
@@ -25,11 +27,10 @@ using namespace ztbench;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int channelSamplesPerBlock = 2 * blockSize;
 
-void reportPerChannelSample (benchmark::State& state, int channels = 2)
+void reportPerChannelSample (benchmark::State& state, int channels = 2, int samples = blockSize)
 {
-    state.counters["per_ch_sample"] = benchmark::Counter (channels * blockSize,
+    state.counters["per_ch_sample"] = benchmark::Counter (channels * samples,
                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -44,11 +45,12 @@ public:
 
     void next (juce::AudioBuffer<float>& block)
     {
-        if (position + blockSize > (int) material[0].size())
+        const int n = block.getNumSamples();
+        if (position + n > (int) material[0].size())
             position = 0;
         for (int c = 0; c < block.getNumChannels(); ++c)
-            block.copyFrom (c, 0, material[(size_t) c].data() + position, blockSize);
-        position += blockSize;
+            block.copyFrom (c, 0, material[(size_t) c].data() + position, n);
+        position += n;
     }
 
 private:
@@ -58,17 +60,18 @@ private:
 
 void runProcessBlock (benchmark::State& state, const std::vector<std::pair<const char*, float>>& settings, int channels = 2)
 {
+    const int samples = state.range (0);
     auto processor = std::make_unique<ZTStripProcessor>();
     setBuses (*processor, channels, false);
     setParameters (*processor, settings);
-    processor->prepareToPlay (rate, blockSize);
+    processor->prepareToPlay (rate, samples);
 
     Feed feed;
-    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::AudioBuffer<float> block (channels, samples);
     juce::MidiBuffer midi;
 
     // One second first, so followers, smoothers and the gate have settled.
-    for (int i = 0; i < (int) rate / blockSize; ++i)
+    for (int i = 0; i < (int) rate / samples; ++i)
     {
         feed.next (block);
         processor->processBlock (block, midi);
@@ -81,27 +84,34 @@ void runProcessBlock (benchmark::State& state, const std::vector<std::pair<const
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
-    reportPerChannelSample (state, channels);
+    reportPerChannelSample (state, channels, samples);
+}
+
+// Block sizes from what users pick for tracking to a mixing size.
+void blockSizes (benchmark::internal::Benchmark* b)
+{
+    for (const int samples : { 16, 32, 64, 128, 512 })
+        b->Arg (samples);
 }
 
 void BM_ProcessBlockDefaults (benchmark::State& state)
 {
     runProcessBlock (state, {});
 }
-BENCHMARK (BM_ProcessBlockDefaults);
+BENCHMARK (BM_ProcessBlockDefaults)->Apply (blockSizes);
 
 void BM_ProcessBlockEverythingEngaged (benchmark::State& state)
 {
     runProcessBlock (state, everythingEngaged());
 }
-BENCHMARK (BM_ProcessBlockEverythingEngaged);
+BENCHMARK (BM_ProcessBlockEverythingEngaged)->Apply (blockSizes);
 
 // One channel: the strip on its own, without the side-by-side stereo path.
 void BM_ProcessBlockMonoEverythingEngaged (benchmark::State& state)
 {
     runProcessBlock (state, everythingEngaged(), 1);
 }
-BENCHMARK (BM_ProcessBlockMonoEverythingEngaged);
+BENCHMARK (BM_ProcessBlockMonoEverythingEngaged)->Arg (blockSize);
 
 // ---------------------------------------------------------------------------
 // Reference: the bare arithmetic of one engaged channel-sample, with nothing

@@ -4,7 +4,8 @@
 
 // Fills one block's snapshot from a look-up of raw parameter values by ID
 // (parameter units; 0 or 1 for a switch, the index for a choice). A switch is
-// on only above 0.5, so exactly 0.5 reads as off.
+// on only above 0.5, so exactly 0.5 reads as off. Every ID is looked up once,
+// always in the same order: ParameterSnapshot depends on that.
 template <typename RawValueById>
 VedudodParams readVedudodParams (RawValueById&& value)
 {

@@ -4,12 +4,13 @@
 
 #include "plugin/NumberText.h"
 #include "plugin/ParameterLayout.h"
-#include "plugin/ReadVedudodParams.h"
 #include "plugin/StateDocument.h"
 #include "plugin/UserDataFolder.h"
 #include "strip/StripPair.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -71,10 +72,21 @@ void ZTStripProcessor::prepareToPlay (double sampleRate, int)
     strips[1].prepare (sampleRate);
     strips[0].partner = &strips[1];
     strips[1].partner = &strips[0];
+    bypass.prepare (sampleRate);
     setLatencySamples (strips[0].latencySamples);
 }
 
 void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void ZTStripProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void ZTStripProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -83,9 +95,7 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (n == 0 || channels == 0)
         return;
 
-    // Look-ups take the IDs as string references: nothing here allocates.
-    auto snapshot = readVedudodParams ([this] (const char* id)
-                                       { return valueTreeState.getRawParameterValue (id)->load(); });
+    auto snapshot = parameterSnapshot.read();
 
     const int m = std::min (channels, getMainBusNumInputChannels());
     if (m < 1)
@@ -100,15 +110,65 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     strips[1].setParameters (snapshot);
 
     const float* key = channels > m ? buffer.getReadPointer (m) : nullptr;
+    const int outputs = right != nullptr ? 2 : 1;
 
+    bypass.setBypassed (bypassed);
+    for (int start = 0; start < n;)
+    {
+        const auto* keyPiece = key != nullptr ? key + start : nullptr;
+        if (bypass.settledProcessed())
+        {
+            runStrips (left + start, right != nullptr ? right + start : nullptr, keyPiece, n - start);
+            break;
+        }
+
+        const int piece = std::min (dryPieceSamples, n - start);
+        float* wet[2] { left + start, right != nullptr ? right + start : nullptr };
+        const float* input[2] { dry[0].data(), dry[1].data() };
+        for (int c = 0; c < outputs; ++c)
+            std::copy (wet[c], wet[c] + piece, dry[(size_t) c].data());
+
+        // Bypassed, the strips run on a copy and their output is dropped:
+        // they follow the music, so the way back in is clean.
+        if (bypass.settledDry())
+            runStrips (dry[0].data(), right != nullptr ? dry[1].data() : nullptr, keyPiece, piece);
+        else
+        {
+            runStrips (wet[0], wet[1], keyPiece, piece);
+            bypass.apply (wet, input, outputs, piece);
+        }
+        start += piece;
+    }
+
+    // The strips' output is always finite, a bypassed host's input need not
+    // be: the peak is taken over the finite samples.
     float peak = 0.0f;
+    for (int c = 0; c < outputs; ++c)
+    {
+        const float* out = buffer.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = std::abs (out[i]);
+            if (a > peak && a <= std::numeric_limits<float>::max())
+                peak = a;
+        }
+    }
+
+    // The meters show what is heard: while bypassed, nothing is reduced.
+    const bool heard = ! bypass.settledDry();
+    compGainReductionDb = heard ? std::min (strips[0].activeCompGainDb(), strips[1].activeCompGainDb()) : 0.0f;
+    gateGainReductionDb = heard ? std::min (strips[0].activeGateGainDb(), strips[1].activeGateGainDb()) : 0.0f;
+    outputPeakDb = peakToDb (peak);
+
+    publishMeters();
+}
+
+void ZTStripProcessor::runStrips (float* left, float* right, const float* key, int n)
+{
     if (right == nullptr)
     {
         for (int i = 0; i < n; ++i)
-        {
             left[i] = strips[0].processSample (left[i], key != nullptr ? key[i] : 0.0f);
-            peak = std::max (peak, std::abs (left[i]));
-        }
     }
     else if (StripPair::canPair (strips[0], strips[1]))
     {
@@ -119,11 +179,6 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         StripPair pair;
         pair.load (strips[0], strips[1]);
         pair.process (left, right, key, n);
-        for (int i = 0; i < n; ++i)
-        {
-            peak = std::max (peak, std::abs (left[i]));
-            peak = std::max (peak, std::abs (right[i]));
-        }
         pair.store();
     }
     else
@@ -133,16 +188,8 @@ void ZTStripProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             const float k = key != nullptr ? key[i] : 0.0f;
             left[i] = strips[0].processSample (left[i], k);
             right[i] = strips[1].processSample (right[i], k);
-            peak = std::max (peak, std::abs (left[i]));
-            peak = std::max (peak, std::abs (right[i]));
         }
     }
-
-    compGainReductionDb = std::min (strips[0].activeCompGainDb(), strips[1].activeCompGainDb());
-    gateGainReductionDb = std::min (strips[0].activeGateGainDb(), strips[1].activeGateGainDb());
-    outputPeakDb = peakToDb (peak);
-
-    publishMeters();
 }
 
 void ZTStripProcessor::publishMeters()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ParameterSnapshot.h"
+#include "strip/BypassCrossfade.h"
 #include "strip/VedudodStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +30,11 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock; // single precision only: the double overload stays JUCE's
+    // The host's bypass (the framework's VST3 client adds the parameter):
+    // the strips keep running on the input, and the output fades to the
+    // input and back (BypassCrossfade).
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -68,7 +75,18 @@ public:
     std::array<VedudodStrip, 2> strips;
 
 private:
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed);
+    // The strips over n samples in place; right may be null (mono).
+    void runStrips (float* left, float* right, const float* key, int n);
     void publishMeters();
+
+    ParameterSnapshot parameterSnapshot { valueTreeState };
+    BypassCrossfade bypass;
+    // The input of a block being faded or bypassed, a piece at a time: a
+    // block longer than this goes through in pieces, so nothing depends on
+    // the block size the host announced.
+    static constexpr int dryPieceSamples = 512;
+    std::array<std::array<float, dryPieceSamples>, 2> dry {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTStripProcessor)
 };

@@ -27,20 +27,40 @@ void CutFilters::setParameters (float newHpfHz, bool newHpfOn, float newLpfHz, b
 {
     if (newHpfOn && ! hpfOn)
         hpf.clearState();
-    hpfHz = newHpfHz;
     hpfOn = newHpfOn;
 
     if (newLpfOn && ! lpfOn)
         lpf.clearState();
-    lpfHz = newLpfHz;
     lpfOn = newLpfOn;
 
-    update();
+    // A section is designed again only when its corner moved: the same
+    // corner gives the same coefficients. A NaN corner never equals the last
+    // one, so it is designed (onto the lower limit) every time.
+    if (newHpfHz != hpfHz)
+    {
+        hpfHz = newHpfHz;
+        designHighPass();
+    }
+    if (newLpfHz != lpfHz)
+    {
+        lpfHz = newLpfHz;
+        designLowPass();
+    }
 }
 
 void CutFilters::update() noexcept
 {
+    designHighPass();
+    designLowPass();
+}
+
+void CutFilters::designHighPass() noexcept
+{
     designSection (hpf, clampCorner (hpfHz, 20.0f, 320.0f), true);
+}
+
+void CutFilters::designLowPass() noexcept
+{
     designSection (lpf, clampCorner (lpfHz, 6000.0f, 19000.0f), false);
 }
 

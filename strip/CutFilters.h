@@ -5,8 +5,9 @@
 // The strip's switchable high-pass and low-pass: two second-order Butterworth
 // sections at the host rate, run right after the input stage.
 //
-// Both sections are always designed, whatever their switches say, so that a
-// section switched on mid-session starts with up-to-date coefficients. A
+// Both sections are always kept designed for their corners, whatever their
+// switches say, so that a section switched on mid-session starts with
+// up-to-date coefficients. A
 // switched-off section is skipped entirely and keeps its state frozen; the
 // state is cleared when the section is switched on again so it never replays
 // audio from an earlier period.
@@ -24,7 +25,7 @@ struct CutFilters
     void prepare (double newSampleRate) noexcept;
 
     // Takes one parameter snapshot: a section switched on starts from a
-    // cleared state; both sections are redesigned for the new corners.
+    // cleared state; a section whose corner changed is redesigned.
     void setParameters (float newHpfHz, bool newHpfOn, float newLpfHz, bool newLpfOn) noexcept;
 
     // One host-rate sample; a section that is off is not touched.
@@ -40,6 +41,9 @@ struct CutFilters
     // Designs the high-pass within 20..320 Hz and the low-pass within
     // 6000..19000 Hz (a non-finite corner lands on the lower limit).
     void update() noexcept;
+
+    void designHighPass() noexcept;
+    void designLowPass() noexcept;
 
     // RBJ Butterworth (Q 0.7071) design; the corner is held below 0.49 of the
     // sample rate so the section stays stable at low rates.

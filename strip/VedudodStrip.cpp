@@ -67,7 +67,7 @@ void VedudodStrip::prepare (double sr)
 void VedudodStrip::setParameters (const VedudodParams& p)
 {
     linked = (p.linkMode == 1);
-    inputGainTarget = dbToGain (p.lineSelected ? p.lineGain : p.inGain);
+    inputGainTarget = inputGainDb (p.lineSelected ? p.lineGain : p.inGain);
     phaseSign = p.phase ? -1.0f : 1.0f;
     padIn = p.inPad ? 0.0316228f : 1.0f;
     padOut = p.inPad ? 31.6228f : 1.0f;
@@ -80,8 +80,8 @@ void VedudodStrip::setParameters (const VedudodParams& p)
         inputGain = inputGainTarget;
     }
 
-    faderGainTarget = dbToGain (p.fader);
-    trimGainTarget = dbToGain (p.outTrim);
+    faderGainTarget = faderGainDb (p.fader);
+    trimGainTarget = trimGainDb (p.outTrim);
 
     if (! gainsPlaced)
     {
@@ -101,7 +101,7 @@ void VedudodStrip::setParameters (const VedudodParams& p)
 
     makeupDb = p.compMkp;
     compAuto = p.compAuto;
-    makeupGain = dbToGain (p.compMkp);
+    makeupGain = makeupGainDb (p.compMkp);
 
     eqOn = p.eqOn;
     eqSidechain = p.eqSidechain;
@@ -121,11 +121,28 @@ void VedudodStrip::setEqBands (const VedudodParams& p)
         { p.hiShelf ? EqBandType::HighShelf : EqBandType::Bell, p.hiFreq, p.hiGain, outerQ (p.hiHiQ) }
     };
 
+    // Equal settings design equal coefficients, so only a band whose
+    // settings changed is designed again.
     for (int i = 0; i < VedudodEq::numBands; ++i)
     {
-        eq.bands[(size_t) i] = settings[i];
+        auto& band = eq.bands[(size_t) i];
+        const auto& wanted = settings[i];
+        if (band.type == wanted.type && band.frequency == wanted.frequency && band.gainDb == wanted.gainDb && band.q == wanted.q)
+            continue;
+        band = wanted;
         eq.updateBand (i);
     }
+}
+
+float VedudodStrip::DbGain::operator() (float newDb)
+{
+    // A NaN setting never equals the last one, so it is converted every time.
+    if (newDb != db)
+    {
+        db = newDb;
+        gain = dbToGain (newDb);
+    }
+    return gain;
 }
 
 float VedudodStrip::processSample (float x, float key)

@@ -10,6 +10,7 @@
 #include "strip/VedudodParams.h"
 
 #include <cstdint>
+#include <limits>
 
 // One channel of the console strip: input stage, filters, equaliser,
 // dynamics through the VCA, fader, output amplifier, trim and the supply's
@@ -98,6 +99,16 @@ public:
     int latencySamples = 0;
 
 private:
+    // A gain set in dB, converted only when the setting changes: a power per
+    // gain and block adds up at small blocks.
+    struct DbGain
+    {
+        float db = std::numeric_limits<float>::quiet_NaN();
+        float gain = 1.0f;
+        float operator() (float newDb);
+    };
+    DbGain inputGainDb, faderGainDb, trimGainDb, makeupGainDb;
+
     void setEqBands (const VedudodParams& p);
     float inputStage (float a);
     float applyDynamics (float a, float detector);
