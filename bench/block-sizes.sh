@@ -20,19 +20,15 @@ for ((r = 0; r < rounds; ++r)); do
         --benchmark_repetitions=3 --benchmark_format=json --benchmark_out="$out/$r.json" > /dev/null
 done
 
-python3 - "$out" "$rounds" <<'PY'
-import json, statistics, sys
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 - "$out" "$rounds" <<'PY'
+import statistics, sys
+from bench_medians import medians
 folder, rounds = sys.argv[1], int(sys.argv[2])
 
-def medians(path):
-    runs = {}
-    for b in json.load(open(path))["benchmarks"]:
-        if b.get("run_type") == "iteration" and "per_ch_sample" in b:
-            setting, size = b["run_name"].split("/")
-            runs.setdefault((setting, int(size)), []).append(b["per_ch_sample"] * 1e9)
-    return {key: statistics.median(v) for key, v in runs.items()}
+def by_size(path):
+    return {(name.split("/")[0], int(name.split("/")[1])): ns for name, ns in medians(path).items()}
 
-results = [medians(f"{folder}/{r}.json") for r in range(rounds)]
+results = [by_size(f"{folder}/{r}.json") for r in range(rounds)]
 print(f"{'benchmark':34} {'block':>5} {'ns':>8} {'vs 512':>7}  per-round ratios")
 for setting, size in sorted(results[0], key=lambda k: (k[0], k[1])):
     ratios = [r[(setting, size)] / r[(setting, 512)] for r in results]

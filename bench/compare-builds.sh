@@ -27,16 +27,11 @@ for ((r = 0; r < rounds; ++r)); do
     done
 done
 
-python3 - "$out" "$rounds" <<'PY'
-import json, statistics, sys
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 - "$out" "$rounds" <<'PY'
+import statistics, sys
+from bench_medians import medians
 folder, rounds = sys.argv[1], int(sys.argv[2])
 
-def medians(path):
-    runs = {}
-    for b in json.load(open(path))["benchmarks"]:
-        if b.get("run_type") == "iteration" and "per_ch_sample" in b:
-            runs.setdefault(b["run_name"], []).append(b["per_ch_sample"] * 1e9)
-    return {name: statistics.median(v) for name, v in runs.items()}
 
 base = [medians(f"{folder}/base-{r}.json") for r in range(rounds)]
 new = [medians(f"{folder}/new-{r}.json") for r in range(rounds)]

@@ -9,9 +9,14 @@
 //       blanks the DAW's own copies of the plug-in's parameter values.
 //   dawcheck compare INPUT.wav DAW.wav REFERENCE.wav TOLERANCE_DB
 //       checks the DAW's export against the reference render of the same input.
+//   dawcheck bypass INPUT.wav DAW.wav REFERENCE.wav ON_SECONDS OFF_SECONDS
+//       checks an export whose bypass the DAW switched on and off at those
+//       times: no step at either switch beyond the material's own, the dry
+//       input in between and the reference around them (BypassCheck.cpp).
 //
 // Exit status 0 on success, 1 with a reason on stderr otherwise.
 
+#include "BypassCheck.h"
 #include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -256,24 +261,46 @@ double largestDifferenceDb (const juce::AudioBuffer<float>& daw, const juce::Aud
     return 20.0 * std::log10 (std::max (largest, 1.0e-30f));
 }
 
-void compare (const juce::File& inputFile, const juce::File& dawFile, const juce::File& referenceFile, double tolerance)
+// The input, the DAW's export of it and a render of the same settings, each
+// checked for the same shape and for playable audio.
+struct Takes
 {
-    double inputRate = 0.0, dawRate = 0.0, referenceRate = 0.0;
-    const auto input = readWav (inputFile, inputRate);
-    const auto daw = readWav (dawFile, dawRate);
-    const auto reference = readWav (referenceFile, referenceRate);
+    double rate = 0.0;
+    juce::AudioBuffer<float> input, daw, reference;
+};
 
-    if (dawRate != inputRate || daw.getNumChannels() != input.getNumChannels() || daw.getNumSamples() != input.getNumSamples())
-        throw Failure { "the DAW exported " + juce::String (daw.getNumChannels()) + " channels of " + juce::String (daw.getNumSamples()) + " samples at " + juce::String (dawRate) + " Hz; the session holds " + juce::String (input.getNumChannels()) + " of " + juce::String (input.getNumSamples()) + " at " + juce::String (inputRate) };
-    if (referenceRate != inputRate || reference.getNumSamples() != input.getNumSamples() || reference.getNumChannels() != input.getNumChannels())
+Takes readTakes (const juce::File& inputFile, const juce::File& dawFile, const juce::File& referenceFile)
+{
+    Takes takes;
+    double dawRate = 0.0, referenceRate = 0.0;
+    takes.input = readWav (inputFile, takes.rate);
+    takes.daw = readWav (dawFile, dawRate);
+    takes.reference = readWav (referenceFile, referenceRate);
+    const auto& input = takes.input;
+    const auto& daw = takes.daw;
+    const auto& reference = takes.reference;
+
+    if (dawRate != takes.rate || daw.getNumChannels() != input.getNumChannels() || daw.getNumSamples() != input.getNumSamples())
+        throw Failure { "the DAW exported " + juce::String (daw.getNumChannels()) + " channels of " + juce::String (daw.getNumSamples()) + " samples at " + juce::String (dawRate) + " Hz; the session holds " + juce::String (input.getNumChannels()) + " of " + juce::String (input.getNumSamples()) + " at " + juce::String (takes.rate) };
+    if (referenceRate != takes.rate || reference.getNumSamples() != input.getNumSamples() || reference.getNumChannels() != input.getNumChannels())
         throw Failure { "the reference render does not match the input's shape" };
 
-    checkPlayable (input, inputRate, "the input");
+    checkPlayable (input, takes.rate, "the input");
     checkPlayable (daw, dawRate, "the DAW's export");
     checkPlayable (reference, referenceRate, "the reference render");
+    return takes;
+}
+
+void compare (const juce::File& inputFile, const juce::File& dawFile, const juce::File& referenceFile, double tolerance)
+{
+    const auto takes = readTakes (inputFile, dawFile, referenceFile);
+    const auto& input = takes.input;
+    const auto& daw = takes.daw;
+    const auto& reference = takes.reference;
+    const auto rate = takes.rate;
 
     const auto offset = offsetOfExport (daw, reference);
-    std::cout << "length: " << daw.getNumSamples() << " samples (" << daw.getNumSamples() / dawRate << " s)\n"
+    std::cout << "length: " << daw.getNumSamples() << " samples (" << daw.getNumSamples() / rate << " s)\n"
               << "export ahead of the reference by: " << offset << " samples\n"
               << "largest sample difference at that offset: " << juce::String (largestDifferenceDb (daw, reference, offset), 1) << " dBFS\n";
 
@@ -283,14 +310,14 @@ void compare (const juce::File& inputFile, const juce::File& dawFile, const juce
     {
         const char* name;
         int end;
-    } stretches[] { { "whole", input.getNumSamples() }, { "opening", std::min (input.getNumSamples(), static_cast<int> (openingSeconds * inputRate)) } };
+    } stretches[] { { "whole", input.getNumSamples() }, { "opening", std::min (input.getNumSamples(), static_cast<int> (openingSeconds * rate)) } };
     juce::String failures;
     for (const auto& stretch : stretches)
     {
         const auto inputDb = rmsDb (input, 0, stretch.end);
         const auto dawChange = rmsDb (daw, 0, stretch.end) - inputDb;
         const auto referenceChange = rmsDb (reference, 0, stretch.end) - inputDb;
-        std::cout << stretch.name << " (" << juce::String (stretch.end / inputRate, 2) << " s): input level " << juce::String (inputDb, 4)
+        std::cout << stretch.name << " (" << juce::String (stretch.end / rate, 2) << " s): input level " << juce::String (inputDb, 4)
                   << " dB RMS, level change in the DAW " << juce::String (dawChange, 4) << " dB, in the reference " << juce::String (referenceChange, 4)
                   << " dB, difference " << juce::String (dawChange - referenceChange, 4) << " dB (tolerance " << tolerance << ")\n";
         if (! (std::abs (dawChange - referenceChange) <= tolerance))
@@ -307,6 +334,21 @@ double numberArgument (const juce::String& text, const juce::String& role)
     return text.getDoubleValue();
 }
 
+void checkBypass (const juce::File& inputFile, const juce::File& dawFile, const juce::File& referenceFile, double onSeconds, double offSeconds)
+{
+    const auto takes = readTakes (inputFile, dawFile, referenceFile);
+    const auto length = takes.input.getNumSamples() / takes.rate;
+    if (! (onSeconds > 0.0 && onSeconds < offSeconds && offSeconds < length))
+        throw Failure { "the switches at " + juce::String (onSeconds) + " s and " + juce::String (offSeconds) + " s are not in order inside the " + juce::String (length) + " s export" };
+
+    // The opening plays through the strip, so the render places the export.
+    const auto offset = offsetOfExport (takes.daw, takes.reference);
+    std::cout << "export ahead of the reference by: " << offset << " samples\n";
+    const auto failures = dawcheck::checkBypassSwitches (takes.input, takes.daw, takes.reference, takes.rate, offset, onSeconds, offSeconds);
+    if (failures.isNotEmpty())
+        throw Failure { failures };
+}
+
 void run (const juce::StringArray& args)
 {
     const auto command = args[0];
@@ -319,9 +361,12 @@ void run (const juce::StringArray& args)
         prepareSession (file (1), file (2), file (3), args[4], static_cast<juce::int64> (numberArgument (args[5], "superclock rate")));
     else if (command == "compare" && args.size() == 5)
         compare (file (1), file (2), file (3), numberArgument (args[4], "tolerance"));
+    else if (command == "bypass" && args.size() == 6)
+        checkBypass (file (1), file (2), file (3), numberArgument (args[4], "switch time"), numberArgument (args[5], "switch time"));
     else
         throw Failure { "usage: dawcheck signal OUT.wav | prepare SESSION.ardour IN.wav AUDIOFILES_DIR TRACK SUPERCLOCK_RATE"
-                        " | compare IN.wav DAW.wav REFERENCE.wav TOLERANCE_DB" };
+                        " | compare IN.wav DAW.wav REFERENCE.wav TOLERANCE_DB"
+                        " | bypass IN.wav DAW.wav REFERENCE.wav ON_SECONDS OFF_SECONDS" };
 }
 } // namespace
 

@@ -202,6 +202,15 @@ double HostedPlugin::getParameterValue (const juce::String& id) const
     return parameter->getCurrentValueAsText().getDoubleValue();
 }
 
+bool HostedPlugin::setBypassed (bool bypassed)
+{
+    auto* bypass = instance->getBypassParameter();
+    if (bypass == nullptr)
+        return false;
+    bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+    return true;
+}
+
 void HostedPlugin::prepare (double sampleRate, int blockSize)
 {
     release();

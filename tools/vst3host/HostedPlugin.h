@@ -54,6 +54,11 @@ public:
     // plug-in's text, so with its two decimals.
     double getParameterValue (const juce::String& id) const;
 
+    // The host's bypass switch: the plug-in's designated bypass parameter,
+    // which the framework's VST3 client adds. It takes effect from the next
+    // block on. False when the plug-in has none.
+    bool setBypassed (bool bypassed);
+
     void prepare (double sampleRate, int blockSize);
     void release();
     bool isPrepared() const { return prepared; }
