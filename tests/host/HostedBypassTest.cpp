@@ -74,6 +74,9 @@ Rendered render (const Settings& settings, int channels, bool sideChain, const j
     };
     follow (0);
     plugin->process (r.audio, &key, follow);
+    // No whole number of samples would align the equaliser's group delay
+    // with the dry input: the fade makes the switch clean, not a delay.
+    EXPECT_EQ (plugin->getInstance().getLatencySamples(), 0);
     plugin->release();
     return r;
 }
