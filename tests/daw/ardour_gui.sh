@@ -101,11 +101,20 @@ name=gui
 timeout 180 ardour7-lua "$here/create_session.lua" "$session_dir" "$name" > "$work/create.log" 2>&1 \
     || { cat "$work/create.log" >&2; fail "creating the session"; }
 
+# Ardour's Lua tool now and then dies as it unloads the session, after it has
+# printed everything (the dynamic loader's "Inconsistency detected by ld.so:
+# dl-close.c"); the read is tried again on a fresh copy then.
 dump() { # dump LABEL: the plug-in's parameters in a copy of the saved session
-    rm -rf "$work/copy"
-    cp -r "$session_dir" "$work/copy"
-    timeout 120 ardour7-lua "$here/dump_params.lua" "$work/copy" "$name" > "$work/$1.log" 2>&1 \
-        || { cat "$work/$1.log" >&2; fail "reading the session's parameters ($1)"; }
+    local attempt status
+    for attempt in 1 2 3; do
+        rm -rf "$work/copy"
+        cp -r "$session_dir" "$work/copy"
+        status=0
+        timeout 120 ardour7-lua "$here/dump_params.lua" "$work/copy" "$name" > "$work/$1.log" 2>&1 || status=$?
+        [ "$status" -eq 0 ] && break
+        echo "reading the session's parameters ($1) failed with status $status, attempt $attempt of 3: $(tail -n 1 "$work/$1.log")"
+    done
+    [ "$status" -eq 0 ] || { cat "$work/$1.log" >&2; fail "reading the session's parameters ($1)"; }
     grep '^param' "$work/$1.log" | cut -f2- > "$work/$1.params"
 }
 dump before
@@ -142,18 +151,10 @@ open_editor
 expect_size open-100 470x550 "opening the editor"
 
 step "typing 3.5 into the HF gain knob's field"
-# A window manager that focuses the window only after the field took the
-# keyboard takes it from the field again, so the keys go astray: the window
-# holds the focus first, as a user's earlier clicks in it would have left it.
-activate "$plugin_window" "the plug-in window"
-# Typing starts once the field shows by the knob.
 field=80x72+226+178
-convert "$work/open-100.png" -crop $field +repage "$work/field-closed.png"
 # A loaded machine can space the two clicks past the double-click time, and
 # then neither counts; a user would double-click again, and so does the test,
 # every few seconds until the field shows.
-double_clicks=0
-last_double_click=-100
 knob_field_shown() {
     changed_from "$editor" $field "$work/field-closed.png" && return 0
     if ((SECONDS - last_double_click >= 5)); then
@@ -163,16 +164,31 @@ knob_field_shown() {
     fi
     return 1
 }
-if wait_until "$patience" "a field by the knob" knob_field_shown; then
-    echo "the field showed after $double_clicks double-click(s)"
-else
-    echo "no field showed by the knob after $double_clicks double-clicks"
-fi
-wait_settled "$editor" $field "the field to be drawn" || echo "the field did not settle"
-grab "$editor" $field "$work/field-open.png"
-xdotool type --delay 80 3.5
-wait_until "$patience" "the typed value in the field" changed_from "$editor" $field "$work/field-open.png" ||
-    echo "the typed value did not show"
+# A window manager that focuses the window only after the field took the
+# keyboard takes it from the field again, so the keys go astray: the window
+# holds the focus first, as a user's earlier clicks in it would have left it.
+# On a loaded machine the focus can still move late, and the field closes
+# under the typing; a user would open it and type again, and so does the test.
+for typing_attempt in 1 2 3; do
+    activate "$plugin_window" "the plug-in window"
+    # Typing starts once the field shows by the knob.
+    wait_settled "$editor" $field "the knob to be drawn" || echo "the knob did not settle"
+    grab "$editor" $field "$work/field-closed.png"
+    double_clicks=0
+    last_double_click=-100
+    if wait_until "$patience" "a field by the knob" knob_field_shown; then
+        echo "the field showed after $double_clicks double-click(s)"
+    else
+        echo "no field showed by the knob after $double_clicks double-clicks"
+    fi
+    wait_settled "$editor" $field "the field to be drawn" || echo "the field did not settle"
+    grab "$editor" $field "$work/field-open.png"
+    xdotool type --delay 80 3.5
+    wait_until "$patience" "the typed value in the field" changed_from "$editor" $field "$work/field-open.png" ||
+        echo "the typed value did not show"
+    changed_from "$editor" $field "$work/field-closed.png" && break
+    echo "the field closed under the typing (attempt $typing_attempt of 3)"
+done
 capture typing
 grab "$editor" $field "$work/field-typing.png"
 xdotool key Return
